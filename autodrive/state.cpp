@@ -1,0 +1,5 @@
+#include "autodrive/autodrive.h"
+
+namespace cabsignal {
+Autodrive ato;
+}

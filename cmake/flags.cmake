@@ -1,0 +1,16 @@
+# Warnings are errors; floating point is plain IEEE float32/float64 on every target: nothing is
+# contracted into fused multiply-adds, and 32-bit x86 computes in SSE2 rather than x87.
+set(CABSIGNAL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wno-sign-conversion)
+set(CABSIGNAL_FP -ffp-contract=off)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+    list(APPEND CABSIGNAL_FP -msse2 -mfpmath=sse)
+endif()
+
+if(CABSIGNAL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(cabsignal_apply_flags target)
+    target_compile_options(${target} PRIVATE ${CABSIGNAL_WARNINGS} ${CABSIGNAL_FP})
+endfunction()

@@ -1,0 +1,51 @@
+// Timer test and the numeric conversions every module shares.
+#pragma once
+
+#include <cstdint>
+
+namespace cabsignal {
+
+// A timer slot holds a start time in ms of the host clock, or one of:
+inline constexpr int32_t kTimerUnstarted = 0;  // next tOn stores now and does not fire
+inline constexpr int32_t kTimerIdle = -1;      // a start far in the past: fires at once
+inline constexpr int32_t kTimerStopped = -2;   // never fires, never changes
+using TimerSlot = int32_t;
+
+// Periodic timer test. Fires at most once per call and advances the slot by exactly one
+// period per firing, so after a gap it catches up one period per call. Differences wrap in
+// two's complement 32-bit arithmetic, as the host clock does.
+inline bool tOn(TimerSlot& slot, int32_t now, int32_t period) noexcept {
+    if (slot == kTimerUnstarted) {
+        slot = now;
+        return false;
+    }
+    const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(slot));
+    if (elapsed < period) return false;
+    if (slot == kTimerStopped) return false;
+    slot = static_cast<int32_t>(static_cast<uint32_t>(slot) + static_cast<uint32_t>(period));
+    return true;
+}
+
+// Truncation toward zero that is defined for every input: NaN gives 0 and values beyond the
+// int32 range saturate.
+inline int32_t TruncToInt(double x) noexcept {
+    if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
+    if (x > 0.0) return INT32_MAX;
+    if (x < 0.0) return INT32_MIN;
+    return 0;
+}
+
+// trunc(x) as a double (for digit extraction): NaN stays NaN, which TruncToInt maps to 0.
+inline double TruncDouble(double x) noexcept {
+    if (!(x > -4503599627370496.0 && x < 4503599627370496.0)) return x;  // |x| >= 2^52: integral
+    return static_cast<double>(static_cast<int64_t>(x));
+}
+
+// Decimal digit k of x: |trunc(x / 10^k - 10 * trunc(x / 10^(k+1)))|; for a negative x the
+// digit of its magnitude.
+inline int32_t DecimalDigit(double x, double tenPowK, double tenPowK1) noexcept {
+    const int32_t d = TruncToInt(x / tenPowK - 10.0 * TruncDouble(x / tenPowK1));
+    return d < 0 ? (d == INT32_MIN ? INT32_MAX : -d) : d;
+}
+
+}  // namespace cabsignal

@@ -1,0 +1,5 @@
+#include "protection/protection.h"
+
+namespace cabsignal {
+Protection prot;
+}

@@ -1,0 +1,21 @@
+# Fails unless the library's dynamic symbol table defines exactly the sixteen entry points.
+execute_process(COMMAND nm -D --defined-only --format=posix ${LIBRARY}
+    OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(found "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+) [A-Za-z] ")
+        list(APPEND found ${CMAKE_MATCH_1})
+    endif()
+endforeach()
+list(SORT found)
+set(expected DoorClose DoorOpen Dispose Elapse GetPluginVersion HornBlow Initialize KeyDown KeyUp
+    Load SetBeaconData SetBrake SetPower SetReverser SetSignal SetVehicleSpec)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+    message(FATAL_ERROR "exported symbols differ\n  expected: ${expected}\n  found:    ${found}")
+endif()
+message(STATUS "exactly the sixteen entry points are exported")
