@@ -1,13 +1,75 @@
 // ATO keys, doors, beacons, handle recorders and the driving query.
-#include "autodrive/autodrive.h"
+#include "autodrive/internal.h"
+#include "plugin/atsplugin.h"
+#include "plugin/channels.h"
 
 namespace cabsignal {
+
 bool CheckATO() noexcept { return ato.atorun <= 0; }
-void ATOKeyDown(int32_t /*key*/) noexcept {}  // TODO(autodrive): not built yet
-void ATOKeyUp(int32_t /*key*/) noexcept {}    // TODO(autodrive): not built yet
-void ATODoor(bool /*open*/) noexcept {}       // TODO(autodrive): not built yet
-void ATOBeacon(const ATS_BEACONDATA& /*beacon*/) noexcept {}  // TODO(autodrive): not built yet
+
+void ATOKeyDown(int32_t key) noexcept {
+    if (key == kKeyAtoSelect) {
+        // Selecting or deselecting is only allowed at a dead stop: not even creeping counts.
+        if (frame.gState.speed != 0.0f) return;
+        if (!ato.atomode) {
+            ato.atomode = true;
+        } else {
+            ato.atomode = false;
+            ato.atorun = 0;
+            SwitchDvsOff();
+        }
+    } else if (key == kKeyDvsAck) {
+        if (ato.dvsmode <= 0) return;
+        const TimerSlot now = frame.gState.time;
+        ato.dvstime45s = now;
+        ato.dvstime65s = now;
+        ato.dvstime85s = now;
+        if (ato.dvsmode == 4) ato.overtime = true;
+        SetSound(kSoundDvs, kSoundStop);
+        ato.dvsmode = 1;
+    }
+}
+
+// The run starts on the release of the start key, never on its press.
+void ATOKeyUp(int32_t key) noexcept {
+    if (key != kKeyAtoStart || !StartConditionsHold()) return;
+    const TimerSlot now = frame.gState.time;
+    ato.dvstime45s = now;
+    ato.dvstime65s = now;
+    ato.dvstime85s = now;
+    ato.dvsmode = 1;
+    ato.atorun = 1;
+    ato.atodoor = false;
+}
+
+void ATODoor(bool open) noexcept {
+    // Doors opening while the train moves under ATO interrupt the run; every other door event
+    // ends it.
+    const bool driving = ato.atorun != 0 && ato.atorun != 9;
+    ato.atorun = (open && driving && frame.gState.speed > 0.0f) ? 9 : 0;
+    if (open) {
+        ato.doorclose = false;
+        SwitchDvsOff();
+        ato.atodoor = true;
+    } else {
+        ato.doorclose = true;
+    }
+    // The announced stop becomes the target only now, so a run drives to the stop announced
+    // before the doors last moved.
+    if (ato.nextstop > 0) ato.thisstop = ato.nextstop;
+}
+
+void ATOBeacon(const ATS_BEACONDATA& beacon) noexcept {
+    if (beacon.type == kBeaconAuthority) {
+        ato.stationmode = false;
+    } else if (beacon.type == kBeaconSection && beacon.data > kMinStopPosition) {
+        ato.stationmode = true;
+        ato.nextstop = beacon.data;
+    }
+}
+
 void PowerHandle(int32_t notch) noexcept { ato.powerhandle = (notch == 0); }
 void BrakeHandle(int32_t notch) noexcept { ato.brakehandle = (notch == 0); }
 void ReverserHandle(int32_t position) noexcept { ato.reverserhandle = (position == 1); }
+
 }  // namespace cabsignal
