@@ -1,0 +1,69 @@
+// The plug-in as a host meets it: a library opened by path, reached only through its sixteen
+// exports. Every call can be written to a call log so that another build can be fed the very
+// same sequence and compared.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "plugin/records.h"
+
+namespace cabsim {
+
+class Plugin {
+public:
+    Plugin() = default;
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    // Opens the library and binds all sixteen exports; on failure returns false and says why.
+    bool Open(const std::string& path, std::string& error);
+    // Every following call is also written to `log` (not owned; nullptr stops the recording).
+    void Record(std::FILE* log);
+
+    void Load();
+    void Dispose();
+    int32_t GetPluginVersion();
+    void SetVehicleSpec(const ATS_VEHICLESPEC& spec);
+    void Initialize(int32_t code);
+    HandleOutput Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
+    void SetPower(int32_t n);
+    void SetBrake(int32_t n);
+    void SetReverser(int32_t n);
+    void KeyDown(int32_t k);
+    void KeyUp(int32_t k);
+    void HornBlow(int32_t n);
+    void DoorOpen();
+    void DoorClose();
+    void SetSignal(int32_t aspect);
+    void SetBeaconData(const ATS_BEACONDATA& beacon);
+
+private:
+    void LogInt(const char* name, int32_t v);
+    int BufferId(const int32_t* p);
+
+    void* handle_ = nullptr;
+    std::FILE* log_ = nullptr;
+    const int32_t* buffers_[8] = {};  // host buffers seen so far, numbered 1.. in the log
+
+    void (*load_)() = nullptr;
+    void (*dispose_)() = nullptr;
+    int32_t (*version_)() = nullptr;
+    void (*spec_)(ATS_VEHICLESPEC) = nullptr;
+    void (*init_)(int32_t) = nullptr;
+    HandleOutput (*elapse_)(ATS_VEHICLESTATE, int32_t*, int32_t*) = nullptr;
+    void (*power_)(int32_t) = nullptr;
+    void (*brake_)(int32_t) = nullptr;
+    void (*reverser_)(int32_t) = nullptr;
+    void (*keyDown_)(int32_t) = nullptr;
+    void (*keyUp_)(int32_t) = nullptr;
+    void (*horn_)(int32_t) = nullptr;
+    void (*doorOpen_)() = nullptr;
+    void (*doorClose_)() = nullptr;
+    void (*signal_)(int32_t) = nullptr;
+    void (*beacon_)(ATS_BEACONDATA) = nullptr;
+};
+
+}  // namespace cabsim

@@ -1,0 +1,386 @@
+#include "sim/run.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "plugin/channels.h"
+#include "sim/loader.h"
+#include "sim/vehicle.h"
+
+namespace cabsim {
+
+namespace {
+
+using namespace cabsignal;
+constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+
+// The permitted speed as the pointer shows it: the pointer stands at |140 - permitted| - 5 in
+// cab signalling and follow mode; restricted driving and standby supervise 25 km/h with the
+// pointer at rest; other modes show none.
+double ShownPermitted(int mode, const int32_t* panel) {
+    if (mode == 6 || mode == 8) return 135.0 - panel[kPanelPermitPointer];
+    if (mode == 5 || mode == 16) return 25.0;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// Target speed from the three digit panels; blank codes (10 and up) mean none is shown.
+double ShownTarget(const int32_t* panel) {
+    int h = panel[kPanelTargetHundreds], t = panel[kPanelTargetTens], u = panel[kPanelTargetUnits];
+    if (h < 0 || h > 9 || t < 0 || t > 9 || u < 0 || u > 9) return std::numeric_limits<double>::quiet_NaN();
+    return h * 100 + t * 10 + u;
+}
+
+bool Intervening(int mode) { return mode == 10 || mode == 17 || mode == 18; }
+
+// Per-frame CSV rows go through one buffer: formatting with to_chars, writing in large blocks.
+class CsvWriter {
+public:
+    explicit CsvWriter(std::FILE* f) : f_(f) {}
+    ~CsvWriter() { Flush(); }
+    void Text(const char* s) {
+        size_t n = std::strlen(s);
+        Reserve(n);
+        std::memcpy(buf_ + len_, s, n);
+        len_ += n;
+    }
+    void Int(long v) {
+        Reserve(24);
+        len_ = static_cast<size_t>(std::to_chars(buf_ + len_, buf_ + sizeof buf_, v).ptr - buf_);
+    }
+    void Fixed(double v, int digits) {
+        Reserve(40);
+        if (std::isnan(v)) return;  // an empty field: nothing shown
+        len_ = static_cast<size_t>(
+            std::to_chars(buf_ + len_, buf_ + sizeof buf_, v, std::chars_format::fixed, digits).ptr - buf_);
+    }
+    void Sep() { buf_[len_++] = ','; }
+    void End() { buf_[len_++] = '\n'; }
+    bool Flush() {
+        if (f_ != nullptr && len_ > 0 && std::fwrite(buf_, 1, len_, f_) != len_) failed_ = true;
+        len_ = 0;
+        return !failed_;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    void Reserve(size_t n) {
+        if (len_ + n + 2 > sizeof buf_) Flush();
+    }
+    std::FILE* f_;
+    char buf_[1 << 16];
+    size_t len_ = 0;
+    bool failed_ = false;
+};
+
+struct ActionState {
+    bool fired = false;
+    bool held = false;    // the condition held at the last check
+    int64_t due = -1;     // ms when a triggered action is carried out, -1 none pending
+};
+
+struct KeyRelease {
+    int key;
+    int64_t at;
+};
+
+}  // namespace
+
+bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& error) {
+    Plugin lib;
+    if (!lib.Open(opts.library, error)) return false;
+    if (opts.record != nullptr) lib.Record(opts.record);
+
+    const Vehicle& veh = s.vehicle;
+    lib.Load();
+    lib.SetVehicleSpec(ATS_VEHICLESPEC{veh.brakeNotches, veh.powerNotches, {0, 0, 0}});
+    lib.Initialize(s.initializeCode);
+    int drvReverser = s.initialReverser, drvPower = s.initialPower, drvBrake = s.initialBrake;
+    lib.SetReverser(drvReverser);
+    lib.SetPower(drvPower);
+    lib.SetBrake(drvBrake);
+    lib.SetSignal(s.initialSignal);
+
+    VehicleModel train(veh, s.startPosition);
+    int32_t panel[kChannelCount] = {};
+    int32_t sound[kChannelCount] = {};
+
+    const int64_t startMs = static_cast<int64_t>(std::llround(s.startTime * 1000.0));
+    const int64_t endMs = startMs + static_cast<int64_t>(std::llround(s.endTime * 1000.0));
+    auto frameTime = [&](int64_t n) {
+        return startMs + static_cast<int64_t>(std::floor(static_cast<double>(n) * s.step * 1000.0 + 0.5));
+    };
+
+    res = Results{};
+    res.stations.resize(s.stations.size());
+    for (size_t i = 0; i < s.stations.size(); ++i) {
+        res.stations[i].name = s.stations[i].name;
+        res.stations[i].pass = s.stations[i].pass;
+    }
+    res.seenAt.assign(s.expect.seen.size(), -1.0);
+    res.neverAt.assign(s.expect.never.size(), -1.0);
+    if (opts.chart) res.chart.reserve(static_cast<size_t>(s.endTime) * 8 + 4096);
+
+    size_t beaconIdx = 0;
+    while (beaconIdx < s.beacons.size() && s.beacons[beaconIdx].at < s.startPosition) ++beaconIdx;
+    size_t posSignalIdx = 0, timeSignalIdx = 0;
+    while (posSignalIdx < s.signals.size() && !s.signals[posSignalIdx].byTime &&
+           s.signals[posSignalIdx].at < s.startPosition)
+        ++posSignalIdx;
+    timeSignalIdx = posSignalIdx;
+    while (timeSignalIdx < s.signals.size() && !s.signals[timeSignalIdx].byTime) ++timeSignalIdx;
+
+    std::vector<ActionState> act(s.actions.size());
+    KeyRelease releases[32];
+    int releaseCount = 0;
+
+    size_t nextStation = 0;
+    int servingStation = -1;  // index of the station whose doors are open
+    int64_t doorsCloseAt = 0;
+    int lastStation = 0;
+    int departingStation = -1;
+    bool doorsOpen = false;
+
+    CsvWriter csv(opts.csv);
+    if (opts.csv != nullptr)
+        csv.Text("time,position,speed,pressure,brake,power,reverser,driver_brake,driver_power,mode,permitted,"
+                 "target_speed,target_distance_segments,signal,ato_selected,ato_run,ato_lamp,dvs_stage,brake_lamp,"
+                 "overspeed_sound,doors_open,wiper\n");
+
+    Observation obs;
+    obs.panel = panel;
+    obs.sound = sound;
+    int prevMode = -1;
+    double prevPermitted = std::numeric_limits<double>::quiet_NaN();
+    int prevDvs = 0;
+    double lastChartPos = -std::numeric_limits<double>::infinity();
+    float lastChartSpeed = -1.0f;
+    double elapsedLocation = 0.0;  // what the library holds as the train position
+
+    for (int64_t n = 0;; ++n) {
+        const int64_t t = frameTime(n);
+        ATS_VEHICLESTATE st{};
+        st.location = train.Position();
+        st.speed = train.Speed();
+        st.time = static_cast<int32_t>(t);
+        st.brakeCylinderPressure = train.Pressure();
+        HandleOutput out = lib.Elapse(st, panel, sound);
+        elapsedLocation = st.location;
+        ++res.frames;
+
+        // What the cab shows after this frame.
+        const double ts = static_cast<double>(t - startMs) / 1000.0;
+        const int mode = panel[kPanelModeHundreds] * 10 + panel[kPanelModeTens];
+        const double permitted = ShownPermitted(mode, panel);
+        const double target = ShownTarget(panel);
+        obs.time = ts;
+        obs.position = st.location;
+        obs.speed = st.speed;
+        obs.pressure = st.brakeCylinderPressure;
+        obs.brake = out.brake;
+        obs.power = out.power;
+        obs.driverBrake = drvBrake;
+        obs.driverPower = drvPower;
+        obs.reverser = out.reverser;
+        obs.doorsOpen = doorsOpen;
+        obs.station = lastStation;
+        obs.mode = mode;
+        obs.permitted = permitted;
+
+        if (st.speed > res.topSpeed) {
+            res.topSpeed = st.speed;
+            res.topSpeedAt = st.location;
+        }
+        if (!std::isnan(permitted) && st.speed - permitted > res.maxOver) {
+            res.maxOver = st.speed - permitted;
+            res.maxOverAt = st.location;
+            res.maxOverPermitted = permitted;
+        }
+        if (Intervening(mode) && !Intervening(prevMode)) {
+            Intervention iv;
+            iv.time = ts;
+            iv.position = st.location;
+            iv.speed = st.speed;
+            iv.permitted = prevPermitted;
+            iv.mode = mode;
+            char why[160];
+            if (mode == 17) {
+                std::snprintf(why, sizeof why, "the train moved during the self-test");
+            } else if (mode == 18) {
+                std::snprintf(why, sizeof why, "the train rolled back behind its standstill point");
+            } else if (!std::isnan(prevPermitted) && st.speed >= prevPermitted + 9.0) {
+                std::snprintf(why, sizeof why, "overspeed: %.1f km/h against %.0f km/h permitted%s", st.speed,
+                              prevPermitted, panel[kPanelMode] == 6 ? " (line speed)" : "");
+            } else {
+                std::snprintf(why, sizeof why, "tripped at %.1f km/h in mode %d (authority ends here)", st.speed,
+                              prevMode);
+            }
+            iv.why = why;
+            res.interventions.push_back(std::move(iv));
+        } else if (!Intervening(mode) && Intervening(prevMode) && !res.interventions.empty()) {
+            res.interventions.back().released = ts;
+        }
+        const int dvs = panel[kPanelDvsStage];
+        if (dvs != prevDvs) {
+            res.dvs.push_back(DvsEvent{ts, st.location, prevDvs, dvs});
+            prevDvs = dvs;
+        }
+        for (size_t i = 0; i < s.expect.seen.size(); ++i)
+            if (res.seenAt[i] < 0 && s.expect.seen[i].Holds(obs)) res.seenAt[i] = ts;
+        for (size_t i = 0; i < s.expect.never.size(); ++i)
+            if (res.neverAt[i] < 0 && s.expect.never[i].Holds(obs)) res.neverAt[i] = ts;
+        prevMode = mode;
+        if (!Intervening(mode)) prevPermitted = permitted;
+
+        if (opts.chart && (st.location > lastChartPos + 1.0 || (st.speed == 0.0f) != (lastChartSpeed == 0.0f)) &&
+            st.location > lastChartPos) {
+            res.chart.push_back(ChartPoint{st.location, st.speed, static_cast<float>(permitted), static_cast<float>(target)});
+            lastChartPos = st.location;
+            lastChartSpeed = st.speed;
+        }
+        if (opts.csv != nullptr) {
+            csv.Fixed(ts, 3), csv.Sep(), csv.Fixed(st.location, 3), csv.Sep(), csv.Fixed(st.speed, 3), csv.Sep();
+            csv.Fixed(st.brakeCylinderPressure, 0), csv.Sep(), csv.Int(out.brake), csv.Sep(), csv.Int(out.power), csv.Sep();
+            csv.Int(out.reverser), csv.Sep(), csv.Int(drvBrake), csv.Sep(), csv.Int(drvPower), csv.Sep();
+            csv.Int(mode), csv.Sep(), csv.Fixed(permitted, 0), csv.Sep(), csv.Fixed(target, 0), csv.Sep();
+            csv.Int(panel[kPanelDistanceBarLow] + panel[kPanelDistanceBarHigh]), csv.Sep();
+            csv.Int(panel[kPanelSignal]), csv.Sep(), csv.Int(panel[kPanelAtoSelected]), csv.Sep();
+            csv.Int(panel[kPanelAtoRun]), csv.Sep(), csv.Int(panel[kPanelAtoLamp]), csv.Sep(), csv.Int(dvs), csv.Sep();
+            csv.Int(panel[kPanelBrakeLamp]), csv.Sep(), csv.Int(sound[kSoundOverspeed]), csv.Sep();
+            csv.Int(doorsOpen ? 1 : 0), csv.Sep(), csv.Int(panel[80]), csv.End();
+        }
+        if (opts.progress && n % 3600 == 0) {
+            double frac = static_cast<double>(t - startMs) / static_cast<double>(endMs - startMs);
+            std::fprintf(stderr, "\r  %7.1f s  %10.1f m  %6.1f km/h  %3.0f%%  ", ts, st.location, st.speed, frac * 100.0);
+        }
+
+        if (t >= endMs || (s.endPosition > 0.0 && st.location >= s.endPosition)) {
+            res.endTime = ts;
+            res.endPosition = st.location;
+            res.finalMode = mode;
+            for (const Condition& c : s.expect.final) res.finalHolds.push_back(c.Holds(obs));
+            break;
+        }
+
+        // Between this frame and the next: the train moves, then the route and the driver act.
+        const int64_t tn = frameTime(n + 1);
+        train.Step(static_cast<double>(tn - t) / 1000.0, out.brake, out.power, out.reverser);
+        const double x = train.Position();
+        const float v = train.Speed();
+        const double tns = static_cast<double>(tn - startMs) / 1000.0;
+
+        while (beaconIdx < s.beacons.size() && s.beacons[beaconIdx].at <= x) {
+            const Beacon& b = s.beacons[beaconIdx++];
+            float d = b.absolute ? static_cast<float>(b.to - elapsedLocation) : b.distance;
+            lib.SetBeaconData(ATS_BEACONDATA{b.type, b.signal, d, b.data});
+        }
+        while (posSignalIdx < s.signals.size() && !s.signals[posSignalIdx].byTime && s.signals[posSignalIdx].at <= x)
+            lib.SetSignal(s.signals[posSignalIdx++].aspect);
+        while (timeSignalIdx < s.signals.size() && s.signals[timeSignalIdx].at <= tns)
+            lib.SetSignal(s.signals[timeSignalIdx++].aspect);
+
+        // The host's station stop: the doors open when the train stands within the window.
+        if (departingStation >= 0 && v != 0.0f) {
+            res.stations[static_cast<size_t>(departingStation)].departure = tns;
+            departingStation = -1;
+        }
+        if (servingStation >= 0) {
+            if (tn >= doorsCloseAt) {
+                lib.DoorClose();
+                doorsOpen = false;
+                res.stations[static_cast<size_t>(servingStation)].doorsClosed = tns;
+                departingStation = servingStation;
+                servingStation = -1;
+                ++nextStation;
+            }
+        } else if (nextStation < s.stations.size()) {
+            const Station& stn = s.stations[nextStation];
+            if (stn.pass) {
+                if (x > stn.stop + stn.window) ++nextStation;
+            } else if (v == 0.0f && std::fabs(x - stn.stop) <= stn.window) {
+                lib.DoorOpen();
+                doorsOpen = true;
+                StationResult& r = res.stations[nextStation];
+                r.arrived = true;
+                r.arrival = tns;
+                r.stopError = x - stn.stop;
+                r.doorsOpen = tns;
+                servingStation = static_cast<int>(nextStation);
+                lastStation = static_cast<int>(nextStation) + 1;
+                doorsCloseAt = tn + static_cast<int64_t>(std::llround(stn.dwell * 1000.0));
+            } else if (x > stn.stop + stn.window) {
+                ++nextStation;  // overrun: the doors stay shut and the station counts as missed
+            }
+        }
+
+        obs.time = tns;
+        obs.position = x;
+        obs.speed = v;
+        obs.pressure = train.Pressure();
+        obs.doorsOpen = doorsOpen;
+        obs.station = lastStation;
+        for (int i = 0; i < releaseCount;) {
+            if (releases[i].at <= tn) {
+                lib.KeyUp(releases[i].key);
+                releases[i] = releases[--releaseCount];
+            } else {
+                ++i;
+            }
+        }
+        for (size_t i = 0; i < s.actions.size(); ++i) {
+            const Action& a = s.actions[i];
+            ActionState& as = act[i];
+            bool trig = false;
+            switch (a.trigger) {
+                case Trigger::Time: trig = !as.fired && tns >= a.at; break;
+                case Trigger::Position: trig = !as.fired && x >= a.at; break;
+                case Trigger::Condition: {
+                    bool h = a.when.Holds(obs);
+                    trig = h && !as.held && (!as.fired || a.repeat);
+                    as.held = h;
+                    break;
+                }
+            }
+            if (trig && as.due < 0) {
+                as.fired = true;
+                as.due = tn + static_cast<int64_t>(std::llround(a.delay * 1000.0));
+            }
+            if (as.due < 0 || as.due > tn) continue;
+            as.due = -1;
+            if (a.reverser != -1000) lib.SetReverser(drvReverser = a.reverser);
+            if (a.power != -1000) lib.SetPower(drvPower = a.power);
+            if (a.brake != -1000) lib.SetBrake(drvBrake = a.brake);
+            if (a.keyDown != -1000) lib.KeyDown(a.keyDown);
+            if (a.keyUp != -1000) lib.KeyUp(a.keyUp);
+            if (a.key != -1000) {
+                lib.KeyDown(a.key);
+                if (a.hold <= 0.0) {
+                    lib.KeyUp(a.key);
+                } else if (releaseCount < 32) {
+                    releases[releaseCount++] = KeyRelease{a.key, tn + static_cast<int64_t>(std::llround(a.hold * 1000.0))};
+                }
+            }
+            if (a.door == 1) {
+                lib.DoorOpen();
+                doorsOpen = true;
+            } else if (a.door == -1) {
+                lib.DoorClose();
+                doorsOpen = false;
+            }
+            if (a.horn != -1000) lib.HornBlow(a.horn);
+            obs.driverBrake = drvBrake;
+            obs.driverPower = drvPower;
+            obs.doorsOpen = doorsOpen;
+        }
+    }
+    lib.Dispose();
+    if (opts.progress) std::fprintf(stderr, "\r%70s\r", "");
+    if (!csv.Flush()) {
+        error = "cannot write the CSV trace";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cabsim

@@ -1,0 +1,68 @@
+// One run of a scenario through the library: the host's frame loop, the route's and the
+// driver's events between frames, and what the cab showed along the way.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/scenario.h"
+
+namespace cabsim {
+
+struct RunOptions {
+    std::string library;
+    std::FILE* csv = nullptr;     // per-frame trace, or none
+    std::FILE* record = nullptr;  // call log, or none
+    bool progress = false;        // a progress line on stderr
+    bool chart = true;            // keep the points for the HTML report
+};
+
+struct StationResult {
+    std::string name;
+    bool pass = false;
+    bool arrived = false;
+    double arrival = 0.0;  // s since the start
+    double stopError = 0.0;  // m, positive = beyond the stop position
+    double doorsOpen = 0.0, doorsClosed = -1.0, departure = -1.0;
+};
+
+struct Intervention {
+    double time = 0.0, position = 0.0, speed = 0.0, permitted = 0.0;
+    int mode = 0;  // major mode
+    std::string why;
+    double released = -1.0;  // s, or -1 while it holds
+};
+
+struct DvsEvent {
+    double time = 0.0, position = 0.0;
+    int from = 0, to = 0;
+};
+
+struct ChartPoint {
+    double position;
+    float speed, permitted, target;  // NaN where the cab shows none
+};
+
+struct Results {
+    int64_t frames = 0;
+    double endTime = 0.0, endPosition = 0.0;
+    float topSpeed = 0.0f;
+    double topSpeedAt = 0.0;
+    double maxOver = -1e9, maxOverAt = 0.0, maxOverPermitted = 0.0;  // speed above the permitted speed shown
+    int finalMode = 0;
+    std::vector<StationResult> stations;
+    std::vector<Intervention> interventions;
+    std::vector<DvsEvent> dvs;
+    std::vector<double> seenAt;   // per expect.seen condition: first time it held, -1 never
+    std::vector<double> neverAt;  // per expect.never condition: first time it held, -1 never
+    std::vector<bool> finalHolds;
+    std::vector<ChartPoint> chart;
+};
+
+// Runs the scenario. Returns false, with the reason in `error`, when the library cannot be
+// loaded or a file cannot be written; the results are then incomplete.
+bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& error);
+
+}  // namespace cabsim

@@ -1,0 +1,427 @@
+#include "sim/scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <sstream>
+#include <toml++/toml.h>
+
+namespace cabsim {
+
+namespace {
+
+const char* TypeName(const toml::node& n) {
+    switch (n.type()) {
+        case toml::node_type::table: return "a table";
+        case toml::node_type::array: return "an array";
+        case toml::node_type::string: return "a string";
+        case toml::node_type::integer: return "an integer";
+        case toml::node_type::floating_point: return "a number";
+        case toml::node_type::boolean: return "a boolean";
+        case toml::node_type::date:
+        case toml::node_type::time:
+        case toml::node_type::date_time: return "a date or time";
+        default: return "nothing";
+    }
+}
+
+class Reader {
+public:
+    explicit Reader(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void Fail(const toml::source_region& where, const std::string& field, const std::string& what) const {
+        std::ostringstream m;
+        m << file_ << ":" << where.begin.line << ":" << where.begin.column << ": ";
+        if (!field.empty()) m << "field '" << field << "': ";
+        m << what;
+        throw ScenarioError(m.str());
+    }
+
+    void CheckKeys(const toml::table& t, const std::string& path, std::initializer_list<const char*> allowed) const {
+        for (auto&& [k, v] : t) {
+            bool ok = false;
+            for (const char* a : allowed) ok = ok || k.str() == a;
+            if (!ok) {
+                std::string list;
+                for (const char* a : allowed) list += list.empty() ? a : std::string(", ") + a;
+                Fail(k.source(), Join(path, std::string(k.str())), "unknown field (expected one of: " + list + ")");
+            }
+        }
+    }
+
+    static std::string Join(const std::string& path, const std::string& key) {
+        return path.empty() ? key : path + "." + key;
+    }
+
+    const toml::node* Get(const toml::table& t, const std::string& path, const char* key, bool required) const {
+        const toml::node* n = t.get(key);
+        if (n == nullptr && required) Fail(t.source(), Join(path, key), "missing required field");
+        return n;
+    }
+
+    double Number(const toml::node& n, const std::string& field) const {
+        if (n.is_integer()) return static_cast<double>(n.as_integer()->get());
+        if (n.is_floating_point()) {
+            double v = n.as_floating_point()->get();
+            if (!std::isfinite(v)) Fail(n.source(), field, "expected a finite number");
+            return v;
+        }
+        Fail(n.source(), field, std::string("expected a number, got ") + TypeName(n));
+    }
+
+    double Num(const toml::table& t, const std::string& path, const char* key, bool required, double def) const {
+        const toml::node* n = Get(t, path, key, required);
+        return n == nullptr ? def : Number(*n, Join(path, key));
+    }
+
+    int Int(const toml::table& t, const std::string& path, const char* key, bool required, int def) const {
+        const toml::node* n = Get(t, path, key, required);
+        if (n == nullptr) return def;
+        if (!n->is_integer()) Fail(n->source(), Join(path, key), std::string("expected an integer, got ") + TypeName(*n));
+        int64_t v = n->as_integer()->get();
+        if (v < INT32_MIN || v > INT32_MAX) Fail(n->source(), Join(path, key), "integer out of the 32-bit range");
+        return static_cast<int>(v);
+    }
+
+    std::string Str(const toml::table& t, const std::string& path, const char* key, bool required,
+                    const std::string& def) const {
+        const toml::node* n = Get(t, path, key, required);
+        if (n == nullptr) return def;
+        if (!n->is_string()) Fail(n->source(), Join(path, key), std::string("expected a string, got ") + TypeName(*n));
+        return std::string(n->as_string()->get());
+    }
+
+    bool Bool(const toml::table& t, const std::string& path, const char* key, bool def) const {
+        const toml::node* n = Get(t, path, key, false);
+        if (n == nullptr) return def;
+        if (!n->is_boolean()) Fail(n->source(), Join(path, key), std::string("expected true or false, got ") + TypeName(*n));
+        return n->as_boolean()->get();
+    }
+
+    std::vector<double> Numbers(const toml::table& t, const std::string& path, const char* key, bool required) const {
+        std::vector<double> out;
+        const toml::node* n = Get(t, path, key, required);
+        if (n == nullptr) return out;
+        const toml::array* a = n->as_array();
+        if (a == nullptr) Fail(n->source(), Join(path, key), std::string("expected an array of numbers, got ") + TypeName(*n));
+        for (size_t i = 0; i < a->size(); ++i)
+            out.push_back(Number(*a->get(i), Join(path, key) + "[" + std::to_string(i) + "]"));
+        return out;
+    }
+
+    const toml::table* SubTable(const toml::table& t, const std::string& path, const char* key, bool required) const {
+        const toml::node* n = Get(t, path, key, required);
+        if (n == nullptr) return nullptr;
+        if (!n->is_table()) Fail(n->source(), Join(path, key), std::string("expected a table, got ") + TypeName(*n));
+        return n->as_table();
+    }
+
+    // [[path.key]] entries; a single table is not accepted, so a typo in the brackets shows.
+    std::vector<const toml::table*> Tables(const toml::table& t, const std::string& path, const char* key) const {
+        std::vector<const toml::table*> out;
+        const toml::node* n = Get(t, path, key, false);
+        if (n == nullptr) return out;
+        const toml::array* a = n->as_array();
+        if (a == nullptr) Fail(n->source(), Join(path, key), std::string("expected [[") + Join(path, key) + "]] entries, got " + TypeName(*n));
+        for (size_t i = 0; i < a->size(); ++i) {
+            const toml::node* e = a->get(i);
+            if (!e->is_table()) Fail(e->source(), Join(path, key) + "[" + std::to_string(i) + "]", std::string("expected a table, got ") + TypeName(*e));
+            out.push_back(e->as_table());
+        }
+        return out;
+    }
+
+    Condition Cond(const toml::node& n, const std::string& field) const {
+        if (!n.is_string()) Fail(n.source(), field, std::string("expected a condition string, got ") + TypeName(n));
+        Condition c;
+        std::string err;
+        if (!c.Parse(std::string(n.as_string()->get()), err)) Fail(n.source(), field, err);
+        return c;
+    }
+
+    std::vector<Condition> Conds(const toml::table& t, const std::string& path, const char* key) const {
+        std::vector<Condition> out;
+        const toml::node* n = Get(t, path, key, false);
+        if (n == nullptr) return out;
+        const toml::array* a = n->as_array();
+        if (a == nullptr) Fail(n->source(), Join(path, key), std::string("expected an array of condition strings, got ") + TypeName(*n));
+        for (size_t i = 0; i < a->size(); ++i)
+            out.push_back(Cond(*a->get(i), Join(path, key) + "[" + std::to_string(i) + "]"));
+        return out;
+    }
+
+    void Require(bool ok, const toml::node& n, const std::string& field, const std::string& what) const {
+        if (!ok) Fail(n.source(), field, what);
+    }
+
+private:
+    std::string file_;
+};
+
+void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
+    const std::string p = "vehicle";
+    r.CheckKeys(t, p, {"brake_notches", "power_notches", "traction", "brake_decel", "emergency_decel",
+                       "brake_pressure", "emergency_pressure", "pressure_rise", "pressure_fall", "resistance",
+                       "gradient"});
+    v.brakeNotches = r.Int(t, p, "brake_notches", true, 8);
+    v.powerNotches = r.Int(t, p, "power_notches", true, 5);
+    r.Require(v.brakeNotches >= 1 && v.brakeNotches <= 8, *t.get("brake_notches"), "vehicle.brake_notches",
+              "must be 1 to 8 (the notch above is the emergency brake, which the library commands as 9)");
+    r.Require(v.powerNotches >= 1 && v.powerNotches <= 16, *t.get("power_notches"), "vehicle.power_notches",
+              "must be 1 to 16");
+
+    const toml::table* tr = r.SubTable(t, p, "traction", true);
+    r.CheckKeys(*tr, "vehicle.traction", {"speeds", "notches"});
+    v.tractionSpeeds = r.Numbers(*tr, "vehicle.traction", "speeds", true);
+    for (size_t i = 1; i < v.tractionSpeeds.size(); ++i)
+        r.Require(v.tractionSpeeds[i] > v.tractionSpeeds[i - 1], *tr->get("speeds"), "vehicle.traction.speeds",
+                  "speeds must be ascending");
+    r.Require(!v.tractionSpeeds.empty(), *tr->get("speeds"), "vehicle.traction.speeds", "needs at least one speed");
+    const toml::node* nn = r.Get(*tr, "vehicle.traction", "notches", true);
+    const toml::array* rows = nn->as_array();
+    r.Require(rows != nullptr, *nn, "vehicle.traction.notches", "expected an array with one row per power notch");
+    r.Require(rows->size() == static_cast<size_t>(v.powerNotches), *nn, "vehicle.traction.notches",
+              "needs one row per power notch (" + std::to_string(v.powerNotches) + ")");
+    for (size_t i = 0; i < rows->size(); ++i) {
+        const std::string f = "vehicle.traction.notches[" + std::to_string(i) + "]";
+        const toml::array* row = rows->get(i)->as_array();
+        r.Require(row != nullptr, *rows->get(i), f, "expected an array of accelerations");
+        r.Require(row->size() == v.tractionSpeeds.size(), *rows->get(i), f,
+                  "needs one acceleration per entry of vehicle.traction.speeds");
+        std::vector<double> acc;
+        for (size_t j = 0; j < row->size(); ++j) acc.push_back(r.Number(*row->get(j), f + "[" + std::to_string(j) + "]"));
+        v.traction.push_back(std::move(acc));
+    }
+
+    v.brakeDecel = r.Numbers(t, p, "brake_decel", true);
+    r.Require(v.brakeDecel.size() == static_cast<size_t>(v.brakeNotches), *t.get("brake_decel"), "vehicle.brake_decel",
+              "needs one deceleration per service brake notch (" + std::to_string(v.brakeNotches) + ")");
+    v.emergencyDecel = r.Num(t, p, "emergency_decel", true, 1.2);
+    v.brakePressure = r.Numbers(t, p, "brake_pressure", true);
+    r.Require(v.brakePressure.size() == static_cast<size_t>(v.brakeNotches), *t.get("brake_pressure"),
+              "vehicle.brake_pressure", "needs one pressure per service brake notch");
+    v.emergencyPressure = r.Num(t, p, "emergency_pressure", true, 440000.0);
+    double last = 0.0;
+    for (double x : v.brakePressure) {
+        r.Require(x > last, *t.get("brake_pressure"), "vehicle.brake_pressure", "pressures must rise with the notch");
+        last = x;
+    }
+    r.Require(v.emergencyPressure > last, *t.get("emergency_pressure"), "vehicle.emergency_pressure",
+              "must be above the highest service pressure");
+    v.pressureRise = r.Num(t, p, "pressure_rise", false, 400000.0);
+    v.pressureFall = r.Num(t, p, "pressure_fall", false, 300000.0);
+    if (const toml::node* n = t.get("pressure_rise")) r.Require(v.pressureRise > 0, *n, "vehicle.pressure_rise", "must be positive");
+    if (const toml::node* n = t.get("pressure_fall")) r.Require(v.pressureFall > 0, *n, "vehicle.pressure_fall", "must be positive");
+
+    std::vector<double> res = r.Numbers(t, p, "resistance", false);
+    if (const toml::node* n = t.get("resistance")) {
+        r.Require(res.size() == 3, *n, "vehicle.resistance", "expected [a, b, c] for a + b*v + c*v^2");
+        v.resistA = res[0];
+        v.resistB = res[1];
+        v.resistC = res[2];
+    }
+    if (const toml::node* n = t.get("gradient")) {
+        const toml::array* a = n->as_array();
+        r.Require(a != nullptr, *n, "vehicle.gradient", "expected an array of [position, per mille] pairs");
+        for (size_t i = 0; i < a->size(); ++i) {
+            const std::string f = "vehicle.gradient[" + std::to_string(i) + "]";
+            const toml::array* pair = a->get(i)->as_array();
+            r.Require(pair != nullptr && pair->size() == 2, *a->get(i), f, "expected [position, per mille]");
+            double from = r.Number(*pair->get(0), f + "[0]");
+            double g = r.Number(*pair->get(1), f + "[1]");
+            r.Require(v.gradientFrom.empty() || from > v.gradientFrom.back(), *a->get(i), f, "positions must be ascending");
+            v.gradientFrom.push_back(from);
+            v.gradient.push_back(g);
+        }
+    }
+}
+
+void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
+    r.CheckKeys(t, "route", {"signal", "beacon", "signal_change", "station"});
+    s.initialSignal = r.Int(t, "route", "signal", false, 0);
+    auto beacons = r.Tables(t, "route", "beacon");
+    for (size_t i = 0; i < beacons.size(); ++i) {
+        const toml::table& b = *beacons[i];
+        const std::string p = "route.beacon[" + std::to_string(i) + "]";
+        r.CheckKeys(b, p, {"at", "type", "signal", "distance", "to", "data", "note"});
+        Beacon x;
+        x.at = r.Num(b, p, "at", true, 0.0);
+        x.type = r.Int(b, p, "type", true, 0);
+        x.signal = r.Int(b, p, "signal", false, 0);
+        x.data = r.Int(b, p, "data", false, 0);
+        if (b.get("to") != nullptr) {
+            if (b.get("distance") != nullptr) r.Fail(b.get("to")->source(), p + ".to", "give either distance or to, not both");
+            x.absolute = true;
+            x.to = r.Num(b, p, "to", true, 0.0);
+        } else {
+            x.distance = static_cast<float>(r.Num(b, p, "distance", false, 0.0));
+        }
+        (void)r.Str(b, p, "note", false, "");
+        s.beacons.push_back(x);
+    }
+    std::stable_sort(s.beacons.begin(), s.beacons.end(), [](const Beacon& a, const Beacon& b) { return a.at < b.at; });
+
+    auto sigs = r.Tables(t, "route", "signal_change");
+    for (size_t i = 0; i < sigs.size(); ++i) {
+        const toml::table& g = *sigs[i];
+        const std::string p = "route.signal_change[" + std::to_string(i) + "]";
+        r.CheckKeys(g, p, {"at", "time", "aspect", "note"});
+        SignalChange c;
+        bool hasAt = g.get("at") != nullptr, hasTime = g.get("time") != nullptr;
+        if (hasAt == hasTime) r.Fail(g.source(), p, "needs exactly one of at (position) or time");
+        c.byTime = hasTime;
+        c.at = hasTime ? r.Num(g, p, "time", true, 0.0) : r.Num(g, p, "at", true, 0.0);
+        c.aspect = r.Int(g, p, "aspect", true, 0);
+        (void)r.Str(g, p, "note", false, "");
+        s.signals.push_back(c);
+    }
+    std::stable_sort(s.signals.begin(), s.signals.end(), [](const SignalChange& a, const SignalChange& b) {
+        return a.byTime != b.byTime ? a.byTime < b.byTime : a.at < b.at;
+    });
+
+    auto stations = r.Tables(t, "route", "station");
+    for (size_t i = 0; i < stations.size(); ++i) {
+        const toml::table& st = *stations[i];
+        const std::string p = "route.station[" + std::to_string(i) + "]";
+        r.CheckKeys(st, p, {"name", "stop", "dwell", "doors", "window", "pass"});
+        Station x;
+        x.name = r.Str(st, p, "name", true, "");
+        x.stop = r.Num(st, p, "stop", true, 0.0);
+        x.dwell = r.Num(st, p, "dwell", false, 30.0);
+        x.doors = r.Str(st, p, "doors", false, "left");
+        x.window = r.Num(st, p, "window", false, 5.0);
+        x.pass = r.Bool(st, p, "pass", false);
+        if (x.doors != "left" && x.doors != "right" && x.doors != "both")
+            r.Fail(st.get("doors")->source(), p + ".doors", "expected \"left\", \"right\" or \"both\"");
+        if (x.dwell < 0) r.Fail(st.get("dwell")->source(), p + ".dwell", "must not be negative");
+        if (x.window <= 0) r.Fail(st.get("window")->source(), p + ".window", "must be positive");
+        if (!s.stations.empty() && x.stop <= s.stations.back().stop)
+            r.Fail(st.get("stop")->source(), p + ".stop", "stations must be listed in the order the train reaches them");
+        s.stations.push_back(x);
+    }
+}
+
+void ReadDriver(const Reader& r, const toml::table& t, Scenario& s) {
+    r.CheckKeys(t, "driver", {"reverser", "power", "brake", "action"});
+    s.initialReverser = r.Int(t, "driver", "reverser", false, 0);
+    s.initialPower = r.Int(t, "driver", "power", false, 0);
+    s.initialBrake = r.Int(t, "driver", "brake", false, 0);
+    auto actions = r.Tables(t, "driver", "action");
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const toml::table& a = *actions[i];
+        const std::string p = "driver.action[" + std::to_string(i) + "]";
+        r.CheckKeys(a, p, {"time", "at", "when", "delay", "repeat", "reverser", "power", "brake", "key_down",
+                           "key_up", "key", "hold", "door", "horn", "note"});
+        Action x;
+        x.line = static_cast<int>(a.source().begin.line);
+        int triggers = (a.get("time") != nullptr) + (a.get("at") != nullptr) + (a.get("when") != nullptr);
+        if (triggers != 1) r.Fail(a.source(), p, "needs exactly one of time, at (position) or when (condition)");
+        if (a.get("time") != nullptr) {
+            x.trigger = Trigger::Time;
+            x.at = r.Num(a, p, "time", true, 0.0);
+        } else if (a.get("at") != nullptr) {
+            x.trigger = Trigger::Position;
+            x.at = r.Num(a, p, "at", true, 0.0);
+        } else {
+            x.trigger = Trigger::Condition;
+            x.when = r.Cond(*a.get("when"), p + ".when");
+        }
+        x.delay = r.Num(a, p, "delay", false, 0.0);
+        x.repeat = r.Bool(a, p, "repeat", false);
+        if (x.repeat && x.trigger != Trigger::Condition)
+            r.Fail(a.get("repeat")->source(), p + ".repeat", "only an action with a condition (when) can repeat");
+        x.reverser = r.Int(a, p, "reverser", false, -1000);
+        x.power = r.Int(a, p, "power", false, -1000);
+        x.brake = r.Int(a, p, "brake", false, -1000);
+        x.keyDown = r.Int(a, p, "key_down", false, -1000);
+        x.keyUp = r.Int(a, p, "key_up", false, -1000);
+        x.key = r.Int(a, p, "key", false, -1000);
+        x.hold = r.Num(a, p, "hold", false, 0.2);
+        x.horn = r.Int(a, p, "horn", false, -1000);
+        std::string door = r.Str(a, p, "door", false, "");
+        if (!door.empty()) {
+            if (door != "open" && door != "close")
+                r.Fail(a.get("door")->source(), p + ".door", "expected \"open\" or \"close\"");
+            x.door = door == "open" ? 1 : -1;
+        }
+        x.note = r.Str(a, p, "note", false, "");
+        if (x.reverser != -1000 && (x.reverser < -1 || x.reverser > 1))
+            r.Fail(a.get("reverser")->source(), p + ".reverser", "expected -1, 0 or 1");
+        if (x.power != -1000 && (x.power < 0 || x.power > s.vehicle.powerNotches))
+            r.Fail(a.get("power")->source(), p + ".power", "expected a notch from 0 to " + std::to_string(s.vehicle.powerNotches));
+        if (x.brake != -1000 && (x.brake < 0 || x.brake > s.vehicle.brakeNotches + 1))
+            r.Fail(a.get("brake")->source(), p + ".brake", "expected a notch from 0 to " + std::to_string(s.vehicle.brakeNotches + 1));
+        if (x.hold < 0) r.Fail(a.get("hold")->source(), p + ".hold", "must not be negative");
+        if (x.delay < 0) r.Fail(a.get("delay")->source(), p + ".delay", "must not be negative");
+        bool any = x.reverser != -1000 || x.power != -1000 || x.brake != -1000 || x.keyDown != -1000 ||
+                   x.keyUp != -1000 || x.key != -1000 || x.horn != -1000 || x.door != 0;
+        if (!any) r.Fail(a.source(), p, "does nothing: give reverser, power, brake, key, key_down, key_up, door or horn");
+        s.actions.push_back(std::move(x));
+    }
+}
+
+void ReadExpect(const Reader& r, const toml::table& t, Expectations& e) {
+    const std::string p = "expect";
+    r.CheckKeys(t, p, {"max_stop_error", "no_intervention", "interventions", "final_mode", "max_speed",
+                       "max_over_permitted", "min_position", "seen", "never", "final"});
+    if (t.get("max_stop_error") != nullptr) {
+        e.checkStopError = true;
+        e.maxStopError = r.Num(t, p, "max_stop_error", true, 0.0);
+    }
+    e.noIntervention = r.Bool(t, p, "no_intervention", false);
+    e.interventions = r.Int(t, p, "interventions", false, -1);
+    e.finalMode = r.Int(t, p, "final_mode", false, -1);
+    e.maxSpeed = r.Num(t, p, "max_speed", false, -1.0);
+    e.maxOverPermitted = r.Num(t, p, "max_over_permitted", false, -1.0);
+    e.minPosition = r.Num(t, p, "min_position", false, -1.0);
+    e.seen = r.Conds(t, p, "seen");
+    e.never = r.Conds(t, p, "never");
+    e.final = r.Conds(t, p, "final");
+}
+
+}  // namespace
+
+Scenario ReadScenario(const std::string& path) {
+    toml::table root;
+    try {
+        root = toml::parse_file(path);
+    } catch (const toml::parse_error& err) {
+        std::ostringstream m;
+        const auto& src = err.source();
+        if (src.begin.line == 0) {
+            m << "cannot read " << path << ": " << err.description();
+        } else {
+            m << path << ":" << src.begin.line << ":" << src.begin.column << ": not valid TOML: " << err.description();
+        }
+        throw ScenarioError(m.str());
+    }
+    Reader r(path);
+    Scenario s;
+    s.file = path;
+    r.CheckKeys(root, "", {"name", "description", "run", "vehicle", "route", "driver", "expect"});
+    s.name = r.Str(root, "", "name", true, "");
+    s.description = r.Str(root, "", "description", false, "");
+
+    const toml::table* run = r.SubTable(root, "", "run", true);
+    r.CheckKeys(*run, "run", {"step", "start_time", "end_time", "end_position", "start_position", "initialize"});
+    s.step = r.Num(*run, "run", "step", false, 1.0 / 60.0);
+    if (run->get("step") != nullptr && !(s.step >= 0.001 && s.step <= 1.0))
+        r.Fail(run->get("step")->source(), "run.step", "must lie between 0.001 and 1 s");
+    s.startTime = r.Num(*run, "run", "start_time", false, 0.0);
+    if (run->get("start_time") != nullptr && !(s.startTime >= 0 && s.startTime < 2000000.0))
+        r.Fail(run->get("start_time")->source(), "run.start_time", "must lie between 0 and 2000000 s (the clock is 32-bit milliseconds)");
+    s.endTime = r.Num(*run, "run", "end_time", true, 600.0);
+    if (!(s.endTime > 0 && s.startTime + s.endTime < 2000000.0))
+        r.Fail(run->get("end_time")->source(), "run.end_time", "must be positive and keep the clock below 2000000 s");
+    s.endPosition = r.Num(*run, "run", "end_position", false, 0.0);
+    s.startPosition = r.Num(*run, "run", "start_position", true, 0.0);
+    s.initializeCode = r.Int(*run, "run", "initialize", false, 0);
+
+    ReadVehicle(r, *r.SubTable(root, "", "vehicle", true), s.vehicle);
+    if (const toml::table* route = r.SubTable(root, "", "route", false)) ReadRoute(r, *route, s);
+    if (const toml::table* driver = r.SubTable(root, "", "driver", false)) ReadDriver(r, *driver, s);
+    if (const toml::table* expect = r.SubTable(root, "", "expect", false)) ReadExpect(r, *expect, s.expect);
+    return s;
+}
+
+}  // namespace cabsim

@@ -1,0 +1,113 @@
+// A scenario: the vehicle, the route, the driver's actions and what must hold at the end.
+// Read from TOML; every fault in the file is reported with file, line and field before
+// anything runs.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/predicate.h"
+
+namespace cabsim {
+
+struct Vehicle {
+    int brakeNotches = 8;  // service notches; the next notch up is the emergency brake
+    int powerNotches = 5;
+    std::vector<double> tractionSpeeds;             // km/h, ascending
+    std::vector<std::vector<double>> traction;      // m/s^2 per power notch, over tractionSpeeds
+    std::vector<double> brakeDecel;                 // m/s^2 for notches 1..brakeNotches
+    double emergencyDecel = 1.2;                    // m/s^2
+    std::vector<double> brakePressure;              // cylinder pressure for notches 1..brakeNotches
+    double emergencyPressure = 440000.0;
+    double pressureRise = 400000.0;                 // per second
+    double pressureFall = 300000.0;                 // per second
+    double resistA = 0.0, resistB = 0.0, resistC = 0.0;  // m/s^2 = a + b v + c v^2, v in km/h
+    std::vector<double> gradientFrom;               // m, ascending
+    std::vector<double> gradient;                   // per mille, positive uphill
+};
+
+struct Beacon {
+    double at = 0.0;  // route position where the train passes it
+    int type = 0;
+    int signal = 0;
+    bool absolute = false;  // `to` given: distance is worked out from the train's position
+    double to = 0.0;
+    float distance = 0.0f;
+    int data = 0;
+};
+
+struct SignalChange {
+    bool byTime = false;
+    double at = 0.0;  // position (m) or time (s)
+    int aspect = 0;
+};
+
+struct Station {
+    std::string name;
+    double stop = 0.0;    // stop position, m
+    double dwell = 30.0;  // s the doors stay open
+    std::string doors = "left";
+    double window = 5.0;  // doors open when the train stands within this distance of the stop
+    bool pass = false;    // the train runs through without stopping
+};
+
+enum class Trigger : uint8_t { Time, Position, Condition };
+
+struct Action {
+    Trigger trigger = Trigger::Time;
+    double at = 0.0;
+    Condition when;
+    bool repeat = false;  // a condition fires again each time it becomes true
+    double delay = 0.0;   // s between the trigger and the action
+    int line = 0;
+    // What is done, in this order; -1000 = not part of this action.
+    int reverser = -1000, power = -1000, brake = -1000, keyDown = -1000, keyUp = -1000, key = -1000,
+        horn = -1000;
+    double hold = 0.2;  // s a `key` stays down
+    int door = 0;       // 1 open, -1 close
+    std::string note;
+};
+
+struct Expectations {
+    bool checkStopError = false;
+    double maxStopError = 0.0;
+    bool noIntervention = false;
+    int interventions = -1;  // exact count, -1 = not checked
+    int finalMode = -1;      // major mode at the end
+    double maxSpeed = -1.0;
+    double maxOverPermitted = -1.0;
+    double minPosition = -1.0;  // the train must get at least this far
+    std::vector<Condition> seen, never, final;
+};
+
+struct Scenario {
+    std::string file;
+    std::string name;
+    std::string description;
+    double step = 1.0 / 60.0;  // s
+    double startTime = 0.0;    // s of the host's clock at the first frame
+    double endTime = 600.0;    // s after the start
+    double endPosition = 0.0;  // > 0: the run also ends when the train gets here
+    double startPosition = 0.0;
+    int initializeCode = 0;
+    int initialSignal = 0;
+    int initialReverser = 0, initialPower = 0, initialBrake = 0;
+    Vehicle vehicle;
+    std::vector<Beacon> beacons;  // sorted by position
+    std::vector<SignalChange> signals;
+    std::vector<Station> stations;
+    std::vector<Action> actions;
+    Expectations expect;
+};
+
+// A fault in the scenario input; the message names the file, the line and the field.
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+Scenario ReadScenario(const std::string& path);
+
+}  // namespace cabsim

@@ -1,0 +1,86 @@
+#include "sim/vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cabsim {
+
+namespace {
+constexpr double kGravity = 9.81;
+}
+
+VehicleModel::VehicleModel(const Vehicle& v, double position) : veh_(v), x_(position) {}
+
+double VehicleModel::Traction(int notch, double kmh) const {
+    if (notch <= 0) return 0.0;
+    const std::vector<double>& row = veh_.traction[static_cast<size_t>(std::min(notch, veh_.powerNotches) - 1)];
+    const std::vector<double>& sp = veh_.tractionSpeeds;
+    if (kmh <= sp.front()) return row.front();
+    if (kmh >= sp.back()) return row.back();
+    size_t i = 1;
+    while (sp[i] < kmh) ++i;
+    double f = (kmh - sp[i - 1]) / (sp[i] - sp[i - 1]);
+    return row[i - 1] + f * (row[i] - row[i - 1]);
+}
+
+double VehicleModel::TargetPressure(int brake) const {
+    if (brake <= 0) return 0.0;
+    if (brake > veh_.brakeNotches) return veh_.emergencyPressure;
+    return veh_.brakePressure[static_cast<size_t>(brake - 1)];
+}
+
+// The brake acts through the cylinder pressure, so an application builds up and a release
+// fades out; at each notch's own pressure the deceleration is that notch's.
+double VehicleModel::BrakeDecel() const {
+    if (p_ <= 0.0) return 0.0;
+    double p0 = 0.0, d0 = 0.0;
+    for (int n = 1; n <= veh_.brakeNotches + 1; ++n) {
+        double p1 = n > veh_.brakeNotches ? veh_.emergencyPressure : veh_.brakePressure[static_cast<size_t>(n - 1)];
+        double d1 = n > veh_.brakeNotches ? veh_.emergencyDecel : veh_.brakeDecel[static_cast<size_t>(n - 1)];
+        if (p_ <= p1) return d0 + (p_ - p0) / (p1 - p0) * (d1 - d0);
+        p0 = p1;
+        d0 = d1;
+    }
+    return d0;
+}
+
+double VehicleModel::Gradient() const {
+    const std::vector<double>& from = veh_.gradientFrom;
+    if (from.empty() || x_ < from.front()) return 0.0;
+    // The train moves little per step, so the section index is found by walking from the last.
+    while (gradIdx_ + 1 < from.size() && x_ >= from[gradIdx_ + 1]) ++gradIdx_;
+    while (gradIdx_ > 0 && x_ < from[gradIdx_]) --gradIdx_;
+    return veh_.gradient[gradIdx_];
+}
+
+void VehicleModel::Step(double dt, int brake, int power, int reverser) {
+    double target = TargetPressure(brake);
+    if (p_ < target) p_ = std::min(target, p_ + veh_.pressureRise * dt);
+    else if (p_ > target) p_ = std::max(target, p_ - veh_.pressureFall * dt);
+
+    double kmh = std::fabs(v_) * 3.6;
+    // No traction while a brake notch is commanded: the power circuit is interlocked with it.
+    double drive = brake > 0 ? 0.0 : Traction(power, kmh) * reverser;
+    double slope = -kGravity * Gradient() / 1000.0;
+    double force = drive + slope;  // m/s^2 along the line, before friction
+    double friction = BrakeDecel() + veh_.resistA + veh_.resistB * kmh + veh_.resistC * kmh * kmh;
+
+    double v0 = v_;
+    double v1;
+    if (v0 == 0.0) {
+        // At rest the brakes and the rolling resistance hold the train unless the rest overcomes them.
+        double a0 = std::fabs(force) <= friction ? 0.0 : force - std::copysign(friction, force);
+        v1 = a0 * dt;
+    } else {
+        v1 = v0 + (force - std::copysign(friction, v0)) * dt;
+        // Crossing zero within the step means the train came to rest; whether it then starts to
+        // roll the other way is decided from rest in the next step.
+        if ((v0 > 0.0 && v1 < 0.0) || (v0 < 0.0 && v1 > 0.0)) v1 = 0.0;
+    }
+    // Below what a float32 km/h can tell from zero the train is at rest.
+    if (static_cast<float>(v1 * 3.6) == 0.0f) v1 = 0.0;
+    x_ += 0.5 * (v0 + v1) * dt;
+    v_ = v1;
+}
+
+}  // namespace cabsim

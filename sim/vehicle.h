@@ -1,0 +1,33 @@
+// The train as the host moves it: fixed steps, no wall clock, so every run is repeatable.
+#pragma once
+
+#include "sim/scenario.h"
+
+namespace cabsim {
+
+class VehicleModel {
+public:
+    VehicleModel(const Vehicle& v, double position);
+
+    // Advances by dt seconds under the returned handle commands and the driver's reverser.
+    void Step(double dt, int brake, int power, int reverser);
+
+    double Position() const { return x_; }
+    // The speed as the host reports it: float32 km/h, exactly 0 at standstill.
+    float Speed() const { return static_cast<float>(v_ * 3.6); }
+    float Pressure() const { return static_cast<float>(p_); }
+    double Gradient() const;
+
+private:
+    double Traction(int notch, double kmh) const;
+    double BrakeDecel() const;
+    double TargetPressure(int brake) const;
+
+    const Vehicle& veh_;
+    double x_;
+    double v_ = 0.0;  // m/s, negative backwards
+    double p_ = 0.0;  // brake-cylinder pressure
+    mutable size_t gradIdx_ = 0;
+};
+
+}  // namespace cabsim
