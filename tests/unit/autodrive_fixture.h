@@ -27,6 +27,8 @@ protected:
     void SetUp() override {
         Cab::SetUp();
         Boot();
+        route = Route{};
+        state = ATS_VEHICLESTATE{};
         frame.gPanel = panel.data();
         frame.gSound = sound.data();
         state.time = 100000;  // well clear of the clock's unstarted value 0
@@ -61,7 +63,8 @@ protected:
     void HandsOff() { Handles(0, 0, 1); }
 
     // At a standstill at a platform: ATO selected, the next stop announced, the doors opened
-    // and closed, one frame for the ATO to find itself available. Key 0 then starts a run.
+    // and closed, one frame for the ATO to find itself available and one standing on its brake.
+    // Key 0 then starts a run.
     void ReadyAtStation(int32_t nextStop) {
         SetSpeed(0.0f);
         HandsOff();
@@ -69,6 +72,7 @@ protected:
         Beacon(kBeaconSection, 0, 0.0f, nextStop);
         DoorOpen();
         DoorClose();
+        Frame();
         Frame();
     }
     // A run under way: ready at a platform with the stop `ahead` metres on, started, one frame.
