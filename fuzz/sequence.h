@@ -217,6 +217,9 @@ public:
         message_[0] = '\0';
     }
 
+    // Called after every call that kept the invariants, to see what a sequence reaches.
+    void SetObserver(void (*observer)()) { observer_ = observer; }
+
     bool failed() const { return failed_; }
     const char* message() const { return message_; }
     uint64_t calls() const { return calls_; }
@@ -305,6 +308,9 @@ public:
                 DriveFrame(20);
                 Down(kKeyAtoStart);
                 Up(kKeyAtoStart);
+                // Up to 40 s of the run: long enough to reach cruise, a hold or the stop.
+                const int frames = 32 * (src.u8() % 64);
+                for (int i = 0; i < frames && !failed_ && calls_ < maxCalls; ++i) DriveFrame(20);
                 break;
             }
             case kOpCabEntry: {
@@ -491,6 +497,7 @@ private:
             lastSound_ = nextSound_;
         }
         CheckState(what);
+        if (observer_ != nullptr && !failed_) observer_();
     }
 
     bool InUse(const int32_t* a) const { return a == frame.gPanel || a == frame.gSound; }
@@ -552,6 +559,7 @@ private:
     uint64_t calls_ = 0;
     bool failed_ = false;
     char message_[256] = {};
+    void (*observer_)() = nullptr;
 };
 
 }  // namespace cabsignal::fuzz
