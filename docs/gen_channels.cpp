@@ -1,0 +1,175 @@
+// Writes docs/channels.md from the channel table and the option defaults, so the page a cab
+// builder reads is the table the library is built from.
+//
+//   gen_channels                 print the page
+//   gen_channels --write FILE    write it to FILE
+//   gen_channels --check FILE    exit 1 if FILE differs from the page (CTest runs this)
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plugin/channels.h"
+#include "plugin/confload.h"
+
+namespace {
+
+using cabsignal::gOpts;
+using cabsignal::OptionId;
+
+struct Row {
+    const char* name;
+    int index;
+    const char* values;
+    const char* meaning;
+};
+
+#define CABSIGNAL_ROW(name, index, values, meaning) Row{#name, index, values, meaning},
+const std::vector<Row> kPanel = {CABSIGNAL_PANEL_CHANNELS(CABSIGNAL_ROW)};
+const std::vector<Row> kSound = {CABSIGNAL_SOUND_CHANNELS(CABSIGNAL_ROW)};
+const std::vector<Row> kKeys = {CABSIGNAL_KEYS(CABSIGNAL_ROW)};
+const std::vector<Row> kBeacons = {CABSIGNAL_BEACONS(CABSIGNAL_ROW)};
+#undef CABSIGNAL_ROW
+
+struct OptionRow {
+    OptionId id;
+    const char* name;
+    const char* kind;  // what the value names: a panel, a sound, a key, or a plain setting
+    const char* meaning;
+};
+
+const OptionRow kOptions[] = {
+    {cabsignal::optWiperPanel, "optWiperPanel", "panel",
+     "shows the wiper position 0 to 100; -1 turns the wiper (and its clearing of drop cells) off"},
+    {cabsignal::optWiperStrokeTime, "optWiperStrokeTime", "ms",
+     "time of one stroke; the wiper moves one step every value / 100 ms"},
+    {cabsignal::optWiperRestPosition, "optWiperRestPosition", "position",
+     "where the wiper starts and parks"},
+    {cabsignal::optWiperPauseTime, "optWiperPauseTime", "ms",
+     "pause at rest between intermittent sweeps; 0 removes the intermittent mode"},
+    {cabsignal::optWiperUpKey, "optWiperUpKey", "key", "raises the wiper switch: off, intermittent, continuous"},
+    {cabsignal::optWiperDownKey, "optWiperDownKey", "key", "lowers the wiper switch"},
+    {cabsignal::optWiperSound, "optWiperSound", "sound", "1 when a sweep starts from rest; -1 = none"},
+    {cabsignal::optDropPanelBase, "optDropPanelBase", "panel", "first rain-drop cell"},
+    {cabsignal::optDropCount, "optDropCount", "count", "number of rain-drop cells, 0 to 256; 0 = no rain drops"},
+    {cabsignal::optDropSound, "optDropSound", "sound", "1 at each rain-drop tick; -1 = none"},
+};
+
+std::string Cell(const char* text) {
+    std::string out;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '|') out += '\\';
+        out += *p;
+    }
+    return out.empty() ? "-" : out;
+}
+
+const Row* PanelAt(int index) {
+    for (const Row& r : kPanel)
+        if (r.index == index) return &r;
+    return nullptr;
+}
+
+std::string Page() {
+    cabsignal::SetDefaults();
+    const int wiperPanel = gOpts[cabsignal::optWiperPanel];
+    const int dropBase = gOpts[cabsignal::optDropPanelBase];
+    const int dropCount = gOpts[cabsignal::optDropCount];
+    const int dropLast = dropBase + dropCount;  // cleared by the wiper, owns no drop
+
+    std::ostringstream o;
+    o << "# Cab panel and sound channels\n\n"
+         "<!-- Generated from plugin/channels.h by docs/gen_channels.cpp; see the last section. -->\n\n"
+         "A cab built for this library binds the panel and sound indices below to its lamps, pointers,\n"
+         "digit displays and sound files. The library writes plain integers into the host's two\n"
+         "arrays of "
+      << cabsignal::kChannelCount
+      << " entries each. Every panel index not listed is never written and stays 0; every sound\n"
+         "index not listed stays "
+      << cabsignal::kSoundStop << ".\n\n";
+
+    o << "Sound values: " << cabsignal::kSoundPlayOnce << " = play once, " << cabsignal::kSoundLoop
+      << " = play in a loop, " << cabsignal::kSoundStop
+      << " = stop. A once-trigger is written as " << cabsignal::kSoundPlayOnce
+      << " and not written back.\n\n";
+
+    o << "## Panel\n\n| Panel | Values | Meaning | Constant |\n|---:|---|---|---|\n";
+    for (const Row& r : kPanel)
+        o << "| " << r.index << " | " << Cell(r.values) << " | " << Cell(r.meaning) << " | `" << r.name << "` |\n";
+    o << "\n## Sound\n\n| Sound | Values | Meaning | Constant |\n|---:|---|---|---|\n";
+    for (const Row& r : kSound)
+        o << "| " << r.index << " | " << Cell(r.values) << " | " << Cell(r.meaning) << " | `" << r.name << "` |\n";
+
+    o << "\n## Windshield channels\n\n"
+         "The windshield's channels are option slots, not constants. The library reads no\n"
+         "configuration file: these defaults are written at every initialisation.\n\n"
+         "| Slot | Option | Default | Kind | Meaning |\n|---:|---|---:|---|---|\n";
+    for (const OptionRow& r : kOptions)
+        o << "| " << static_cast<int>(r.id) << " | `" << r.name << "` | " << gOpts[r.id] << " | " << r.kind << " | "
+          << Cell(r.meaning) << " |\n";
+
+    o << "\nWith these defaults panel " << wiperPanel << " shows the wiper position, and panels " << dropBase
+      << " to " << dropLast - 1 << " are the rain-drop cells (1 = a drop, 0 = clear); panel " << dropLast
+      << ", under the wiper at its rest position, is only ever cleared. The cells run from position 0 ("
+      << dropBase << ") to position 100 (" << dropLast << ").\n\n";
+
+    std::vector<int> shared;
+    for (int c = dropBase; c <= dropLast; ++c)
+        if (PanelAt(c) != nullptr) shared.push_back(c);
+    if (!shared.empty()) {
+        o << "The drop cells share these panels with the protection and the ATO, which write them later\n"
+             "in every frame, so their values are what the cab shows there:";
+        for (size_t i = 0; i < shared.size(); ++i) o << (i == 0 ? " " : ", ") << shared[i];
+        o << ". A drop placed in one of them never reaches the cab.\n";
+    }
+
+    o << "\n## Keys\n\n| Key code | Acts on |\n|---:|---|\n";
+    for (const Row& r : kKeys) o << "| " << r.index << " | " << Cell(r.meaning) << " |\n";
+    o << "\nEvery other key code has no effect. The wiper keys are option slots "
+      << static_cast<int>(cabsignal::optWiperUpKey) << " and " << static_cast<int>(cabsignal::optWiperDownKey)
+      << " (keys " << gOpts[cabsignal::optWiperUpKey] << " and " << gOpts[cabsignal::optWiperDownKey]
+      << " by default); with the defaults those two keys also act in the protection.\n";
+
+    o << "\n## Beacon types\n\n| Type | Reads | Meaning |\n|---:|---|---|\n";
+    for (const Row& r : kBeacons) o << "| " << r.index << " | " << Cell(r.values) << " | " << Cell(r.meaning) << " |\n";
+    o << "\nEvery other beacon type has no effect.\n";
+
+    o << "\n## Regenerating this page\n\n"
+         "This page is generated by `docs/gen_channels.cpp` from the channel table in\n"
+         "`plugin/channels.h` and the option defaults in `plugin/confload.cpp`; do not edit it by hand.\n"
+         "After changing either, rewrite it with\n\n"
+         "    cmake --build build/native --target channels_doc\n\n"
+         "and commit the result. The test `docs_channels_current` fails while the committed page\n"
+         "and the table differ.\n";
+    return o.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string page = Page();
+    if (argc == 1) {
+        std::cout << page;
+        return 0;
+    }
+    if (argc != 3 || (std::strcmp(argv[1], "--write") != 0 && std::strcmp(argv[1], "--check") != 0)) {
+        std::cerr << "usage: gen_channels [--write FILE | --check FILE]\n";
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--write") == 0) {
+        std::ofstream out(argv[2], std::ios::binary);
+        out << page;
+        return out ? 0 : 1;
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    std::ostringstream committed;
+    committed << in.rdbuf();
+    if (committed.str() == page) return 0;
+    std::cerr << argv[2]
+              << " differs from the channel table; regenerate it with\n"
+                 "  cmake --build <build dir> --target channels_doc\n";
+    return 1;
+}
