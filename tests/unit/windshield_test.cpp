@@ -433,6 +433,47 @@ TEST_F(RainDrops, NoPoolMeansNoTicksAndNoClearing) {
     EXPECT_EQ(panel[kWiperPanel], 100);
 }
 
+// The wiper runs before the rain in a frame: the cell it clears can take a new drop at once,
+// and that drop is cleared only when the wiper comes by again. A positive value that is not
+// a shown drop is cleared without touching the pool.
+TEST_F(RainDrops, ClearedCellTakesADropInTheSameFrameAndKeepsItUntilTheNextPass) {
+    UseQuietPool(130, 50);
+    Step();
+    Step(10);
+    Press(kUpKey);
+    Press(kUpKey);
+    for (int k = 1; k <= 98; ++k) Step(10);
+    ASSERT_EQ(panel[kWiperPanel], 2);
+    panel[130] = 7;  // dirt in the cell of drop 0, the generator's first pick
+    RainBeacon(100);
+    Step(10);
+    ASSERT_EQ(panel[kWiperPanel], 1);
+    EXPECT_EQ(panel[130], 1) << "wiped to 0, then the tick placed drop 0";
+    EXPECT_EQ(shield.unusedDrops, 49);
+    Step(10);
+    ASSERT_EQ(panel[kWiperPanel], 0);
+    EXPECT_EQ(panel[130], 0);
+    EXPECT_EQ(shield.unusedDrops, 50);
+    EXPECT_TRUE(PoolConsistent());
+}
+
+// With the defaults the first pick is cell 200, where the ATO shows its vigilance stage.
+TEST_F(RainDrops, DropInACellOfTheAtoNeverReachesTheCab) {
+    const std::set<int32_t> foreign = {200, 201, 202, 203, 204, 205, 210, 211, 212, 222, 223, 224, 225};
+    Step();
+    Step(10);
+    RainBeacon(100);
+    Step(1);
+    EXPECT_EQ(shield.unusedDrops, 49) << "the pool counts the drop as shown";
+    EXPECT_EQ(panel[200], ato.dvsmode);
+    Press(kUpKey);
+    for (int n = 0; n < 1500; ++n) {
+        Step(20);
+        ASSERT_EQ(panel[200], ato.dvsmode) << "frame " << n;
+        ASSERT_TRUE(PoolConsistent(foreign)) << "frame " << n;
+    }
+}
+
 // With the default cells the protection and the ATO overwrite several drop cells later in
 // every frame, so the wipe meets values it did not write, and drops placed there vanish.
 TEST_F(RainDrops, PoolBooksHoldWhileOtherModulesWriteDropCells) {
