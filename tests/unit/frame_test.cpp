@@ -249,6 +249,31 @@ TEST_F(HostFrame, InitializeMidRunUsesTheReservesUntilTheNextFrameAndKeepsProtec
     EXPECT_EQ(panel[kPanelConstantOne], 1) << "channels written every frame are back at once";
 }
 
+// Event handlers change state and sounds only, so the reserve panel stays all 0 and the first
+// frame after an Initialize clears every panel entry before the frame's writers run.
+TEST_F(HostFrame, EventsBetweenFramesNeverWritePanels) {
+    Boot();
+    Run(1000);
+    Initialize(0);
+    const int32_t keys[] = {
+#define CABSIGNAL_INDEX(name, index, values, meaning) index,
+        CABSIGNAL_KEYS(CABSIGNAL_INDEX)
+    };
+    const int32_t beaconTypes[] = {CABSIGNAL_BEACONS(CABSIGNAL_INDEX)};
+#undef CABSIGNAL_INDEX
+    for (int32_t key : keys) {
+        Press(key);
+        Release(key);
+    }
+    for (int32_t type : beaconTypes)
+        for (int32_t data : {0, 1, 2, 5, 25, 60, 80000123}) Beacon(type, 3, 50.0f, data);
+    for (int32_t aspect : {0, 1, 2, 3, 4, 5}) SetSignal(aspect);
+    DoorOpen();
+    DoorClose();
+    Handles(4, 0, 1);
+    for (int i = 0; i < kChannelCount; ++i) ASSERT_EQ(frame.memPanelReserve[i], 0) << "panel " << i;
+}
+
 TEST_F(HostFrame, ReverserPassesThroughAndConstantSpeedStaysZero) {
     Boot();
     EXPECT_EQ(Step().reverser, 0) << "no SetReverser yet";
