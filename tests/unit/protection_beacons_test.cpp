@@ -299,11 +299,15 @@ TEST_F(BeaconCab, ApproachAndDockingUseTheTrainsPosition) {
     EXPECT_EQ(prot.dockedlocation, 900.5);
     EXPECT_FALSE(prot.dockeddirection);
 
+    // The display stage ends the approach indication at standstill; start from a clear one.
     StandAt(950.0);
+    prot.approaching = false;
+    prot.approachingtime = kTimerIdle;
     for (int32_t data : {3, -1, 100}) Beacon(kBeaconApproach, 0, 50.0f, data);
     EXPECT_EQ(prot.dockedlocation, 900.5);
     EXPECT_FALSE(prot.dockeddirection);
-    EXPECT_EQ(prot.approachingtime, 123456);
+    EXPECT_FALSE(prot.approaching);
+    EXPECT_EQ(prot.approachingtime, kTimerIdle);
 }
 
 TEST_F(BeaconCab, LampSequenceStartsWhereTheTrainIs) {

@@ -35,6 +35,13 @@ protected:
         for (int32_t t = 0; t < ms; t += kFrame) h = Frame();
         return h;
     }
+    // The train rolls a few metres under the test's brake and comes to rest again.
+    void RollAndStop() {
+        state.speed = 3.0f;
+        Run(2000, kFrame);
+        state.speed = 0.0f;
+        Frames(20000);
+    }
     int TakeChimes() {
         const int n = chimes;
         chimes = 0;
@@ -140,16 +147,13 @@ TEST_F(StartCab, LongHoldRunsBrakeTestThenIndicatorTest) {
     EXPECT_EQ(prot.trainmode, kModeLampTest);
 }
 
-// The trip on movement belongs to the standstill supervision; here the cab is put in that mode
-// as the supervision would, to see what the interrupted test leaves behind.
 TEST_F(StartCab, InterruptedIndicatorTestCanBeRepeated) {
     HoldBothThenRelease(2000, kKeyTestA);
     Release(kKeyTestB);
     Frames(3000);
     ASSERT_EQ(prot.trainmode, kModeLampTest);
-    prot.trainmode = kModeTripTestMove;
-    Frames(20000);
-    EXPECT_EQ(prot.trainmode, kModeTripTestMove);
+    RollAndStop();
+    ASSERT_EQ(prot.trainmode, kModeTripTestMove);
 
     HoldBothThenRelease(1000, kKeyTestB);
     EXPECT_EQ(prot.trainmode, kModeLampTest);
@@ -162,8 +166,8 @@ TEST_P(InterruptedBrakeTest, CannotBeRepeated) {
     Release(kKeyTestB);
     Frames(GetParam());
     ASSERT_EQ(prot.trainmode, kModeBrakeTest);
-    prot.trainmode = kModeTripTestMove;
-    Frames(20000);
+    RollAndStop();
+    ASSERT_EQ(prot.trainmode, kModeTripTestMove);
 
     for (int32_t hold : {1000, 6000}) {
         HoldBothThenRelease(hold, kKeyTestB);
