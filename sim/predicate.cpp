@@ -18,7 +18,7 @@ bool Condition::Parse(const std::string& text, std::string& error) {
     static constexpr Name kNames[] = {
         {"speed", 0}, {"position", 1}, {"time", 2}, {"pressure", 3}, {"brake", 4}, {"power", 5},
         {"driver_brake", 6}, {"driver_power", 7}, {"reverser", 8}, {"doors", 9}, {"station", 10},
-        {"mode", 11}, {"permitted", 12}, {"panel", 13}, {"sound", 14}};
+        {"mode", 11}, {"permitted", 12}, {"drops", 13}, {"panel", 14}, {"sound", 15}};
     text_ = text;
     terms_.clear();
     const char* s = text.c_str();
@@ -110,6 +110,7 @@ bool Condition::Holds(const Observation& o) const {
             case Var::Station: v = o.station; break;
             case Var::Mode: v = o.mode; break;
             case Var::Permitted: v = o.permitted; break;
+            case Var::Drops: v = o.drops; break;
             case Var::Panel: v = o.panel != nullptr ? o.panel[t.index] : 0; break;
             case Var::Sound: v = o.sound != nullptr ? o.sound[t.index] : 0; break;
         }

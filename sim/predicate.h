@@ -21,6 +21,7 @@ struct Observation {
     int station = 0;     // number (1..) of the last station the train stopped at, 0 before any
     int mode = 0;        // major protection mode, from the mode-code digits on the panel
     double permitted = 0.0;  // permitted speed as the pointer shows it, NaN where none is shown
+    int drops = 0;           // rain drops on the windshield cells that only the windshield writes
     const int32_t* panel = nullptr;
     const int32_t* sound = nullptr;
 };
@@ -36,7 +37,7 @@ public:
 private:
     enum class Var : uint8_t {
         Speed, Position, Time, Pressure, Brake, Power, DriverBrake, DriverPower, Reverser,
-        Doors, Station, Mode, Permitted, Panel, Sound
+        Doors, Station, Mode, Permitted, Drops, Panel, Sound
     };
     enum class Op : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
     struct Term {

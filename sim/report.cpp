@@ -79,7 +79,7 @@ const char* kScript = R"js(
   };
   const opts = {
     title: 'Speed over distance', width: width, height: 460,
-    scales: { x: { time: false } },
+    scales: { x: { time: false, range: (u, lo, hi) => { const pad = Math.max(20, (hi - lo) * 0.01); return [lo - pad, hi + pad]; } } },
     axes: [{ label: 'position (m)' }, { label: 'km/h' }],
     series: [
       { label: 'position m', value: (u, v) => v == null ? '-' : v.toFixed(1) },

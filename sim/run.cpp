@@ -1,5 +1,6 @@
 #include "sim/run.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -30,6 +31,17 @@ double ShownTarget(const int32_t* panel) {
     int h = panel[kPanelTargetHundreds], t = panel[kPanelTargetTens], u = panel[kPanelTargetUnits];
     if (h < 0 || h > 9 || t < 0 || t > 9 || u < 0 || u > 9) return std::numeric_limits<double>::quiet_NaN();
     return h * 100 + t * 10 + u;
+}
+
+// Drops in the default rain cells 200 to 249, leaving out the cells that the protection and the
+// ATO overwrite every frame (their values are not drops).
+int CountDrops(const int32_t* panel) {
+    int n = 0;
+    for (int i = 206; i < 250; ++i) {
+        if ((i >= 210 && i <= 212) || (i >= 222 && i <= 225)) continue;
+        n += panel[i] == 1;
+    }
+    return n;
 }
 
 bool Intervening(int mode) { return mode == 10 || mode == 17 || mode == 18; }
@@ -113,6 +125,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     };
 
     res = Results{};
+    res.topSpeedAt = s.startPosition;
     res.stations.resize(s.stations.size());
     for (size_t i = 0; i < s.stations.size(); ++i) {
         res.stations[i].name = s.stations[i].name;
@@ -124,12 +137,19 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
 
     size_t beaconIdx = 0;
     while (beaconIdx < s.beacons.size() && s.beacons[beaconIdx].at < s.startPosition) ++beaconIdx;
+    // Signal changes by position and by time, each in the order the train meets them; changes on a
+    // condition are checked every frame.
+    std::vector<const SignalChange*> posSignals, timeSignals, condSignals;
+    for (const SignalChange& c : s.signals) {
+        if (c.trigger == Trigger::Position && c.at >= s.startPosition) posSignals.push_back(&c);
+        if (c.trigger == Trigger::Time) timeSignals.push_back(&c);
+        if (c.trigger == Trigger::Condition) condSignals.push_back(&c);
+    }
+    auto byAt = [](const SignalChange* a, const SignalChange* b) { return a->at < b->at; };
+    std::stable_sort(posSignals.begin(), posSignals.end(), byAt);
+    std::stable_sort(timeSignals.begin(), timeSignals.end(), byAt);
+    std::vector<bool> condSignalDone(condSignals.size(), false);
     size_t posSignalIdx = 0, timeSignalIdx = 0;
-    while (posSignalIdx < s.signals.size() && !s.signals[posSignalIdx].byTime &&
-           s.signals[posSignalIdx].at < s.startPosition)
-        ++posSignalIdx;
-    timeSignalIdx = posSignalIdx;
-    while (timeSignalIdx < s.signals.size() && !s.signals[timeSignalIdx].byTime) ++timeSignalIdx;
 
     std::vector<ActionState> act(s.actions.size());
     KeyRelease releases[32];
@@ -187,6 +207,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.station = lastStation;
         obs.mode = mode;
         obs.permitted = permitted;
+        obs.drops = CountDrops(panel);
 
         if (st.speed > res.topSpeed) {
             res.topSpeed = st.speed;
@@ -275,10 +296,10 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             float d = b.absolute ? static_cast<float>(b.to - elapsedLocation) : b.distance;
             lib.SetBeaconData(ATS_BEACONDATA{b.type, b.signal, d, b.data});
         }
-        while (posSignalIdx < s.signals.size() && !s.signals[posSignalIdx].byTime && s.signals[posSignalIdx].at <= x)
-            lib.SetSignal(s.signals[posSignalIdx++].aspect);
-        while (timeSignalIdx < s.signals.size() && s.signals[timeSignalIdx].at <= tns)
-            lib.SetSignal(s.signals[timeSignalIdx++].aspect);
+        while (posSignalIdx < posSignals.size() && posSignals[posSignalIdx]->at <= x)
+            lib.SetSignal(posSignals[posSignalIdx++]->aspect);
+        while (timeSignalIdx < timeSignals.size() && timeSignals[timeSignalIdx]->at <= tns)
+            lib.SetSignal(timeSignals[timeSignalIdx++]->aspect);
 
         // The host's station stop: the doors open when the train stands within the window.
         if (departingStation >= 0 && v != 0.0f) {
@@ -320,6 +341,12 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.pressure = train.Pressure();
         obs.doorsOpen = doorsOpen;
         obs.station = lastStation;
+        for (size_t i = 0; i < condSignals.size(); ++i) {
+            if (!condSignalDone[i] && condSignals[i]->when.Holds(obs)) {
+                condSignalDone[i] = true;
+                lib.SetSignal(condSignals[i]->aspect);
+            }
+        }
         for (int i = 0; i < releaseCount;) {
             if (releases[i].at <= tn) {
                 lib.KeyUp(releases[i].key);

@@ -265,19 +265,24 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
     for (size_t i = 0; i < sigs.size(); ++i) {
         const toml::table& g = *sigs[i];
         const std::string p = "route.signal_change[" + std::to_string(i) + "]";
-        r.CheckKeys(g, p, {"at", "time", "aspect", "note"});
+        r.CheckKeys(g, p, {"at", "time", "when", "aspect", "note"});
         SignalChange c;
-        bool hasAt = g.get("at") != nullptr, hasTime = g.get("time") != nullptr;
-        if (hasAt == hasTime) r.Fail(g.source(), p, "needs exactly one of at (position) or time");
-        c.byTime = hasTime;
-        c.at = hasTime ? r.Num(g, p, "time", true, 0.0) : r.Num(g, p, "at", true, 0.0);
+        int triggers = (g.get("at") != nullptr) + (g.get("time") != nullptr) + (g.get("when") != nullptr);
+        if (triggers != 1) r.Fail(g.source(), p, "needs exactly one of at (position), time or when (condition)");
+        if (g.get("time") != nullptr) {
+            c.trigger = Trigger::Time;
+            c.at = r.Num(g, p, "time", true, 0.0);
+        } else if (g.get("at") != nullptr) {
+            c.trigger = Trigger::Position;
+            c.at = r.Num(g, p, "at", true, 0.0);
+        } else {
+            c.trigger = Trigger::Condition;
+            c.when = r.Cond(*g.get("when"), p + ".when");
+        }
         c.aspect = r.Int(g, p, "aspect", true, 0);
         (void)r.Str(g, p, "note", false, "");
         s.signals.push_back(c);
     }
-    std::stable_sort(s.signals.begin(), s.signals.end(), [](const SignalChange& a, const SignalChange& b) {
-        return a.byTime != b.byTime ? a.byTime < b.byTime : a.at < b.at;
-    });
 
     auto stations = r.Tables(t, "route", "station");
     for (size_t i = 0; i < stations.size(); ++i) {

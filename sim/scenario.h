@@ -38,9 +38,12 @@ struct Beacon {
     int data = 0;
 };
 
+enum class Trigger : uint8_t { Time, Position, Condition };
+
 struct SignalChange {
-    bool byTime = false;
+    Trigger trigger = Trigger::Position;
     double at = 0.0;  // position (m) or time (s)
+    Condition when;   // or once this holds
     int aspect = 0;
 };
 
@@ -52,8 +55,6 @@ struct Station {
     double window = 5.0;  // doors open when the train stands within this distance of the stop
     bool pass = false;    // the train runs through without stopping
 };
-
-enum class Trigger : uint8_t { Time, Position, Condition };
 
 struct Action {
     Trigger trigger = Trigger::Time;
