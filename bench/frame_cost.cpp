@@ -1,0 +1,127 @@
+// Fixed sessions for counting instructions per frame under callgrind (scripts/callgrind).
+// Each measured frame goes through one of the measure_* functions below, so that
+// `--toggle-collect=measure_*` collects exactly the frames of interest and callgrind_annotate
+// gives each kind of frame its own inclusive count. The number of frames each function ran is
+// printed as "frames <function> <count>".
+//
+//   frame_cost ato       10 minutes of ATO service with wiper and heavy rain
+//   frame_cost mixed     60 minutes of mixed use
+//   frame_cost worst     the wiper's catch-up: frames 500 ms apart, wiper continuous, rain
+//   frame_cost tenhours  10 hours of mixed use; the first and the last tenth measured apart
+#include <cstdio>
+#include <cstring>
+
+#include "bench/scripts.h"
+
+using cabsignal::bench::ElapseFn;
+using cabsignal::bench::Session;
+
+// One per kind of frame; noipa keeps each a distinct function that callgrind can toggle on.
+#define MEASURE(name)                                                                                 \
+    extern "C" [[gnu::noipa]] HandleOutput name(const ATS_VEHICLESTATE& st, int32_t* p, int32_t* s) { \
+        return cabsignal::Elapse(st, p, s);                                                           \
+    }
+MEASURE(measure_ato_cruise)
+MEASURE(measure_ato_other)
+MEASURE(measure_mixed)
+MEASURE(measure_catch_up)
+MEASURE(measure_first_tenth)
+MEASURE(measure_last_tenth)
+#undef MEASURE
+
+namespace {
+
+// Frames are counted outside the measured functions, so the counts cost them nothing.
+struct Measured {
+    ElapseFn fn;
+    const char* name;
+    unsigned long frames;
+};
+Measured measured[] = {
+    {&measure_ato_cruise, "measure_ato_cruise", 0}, {&measure_ato_other, "measure_ato_other", 0},
+    {&measure_mixed, "measure_mixed", 0},           {&measure_catch_up, "measure_catch_up", 0},
+    {&measure_first_tenth, "measure_first_tenth", 0}, {&measure_last_tenth, "measure_last_tenth", 0},
+};
+
+void Frame(Session& s, int32_t gap, ElapseFn e) {
+    for (Measured& m : measured)
+        if (m.fn == e) ++m.frames;
+    s.Frame(gap, e);
+}
+
+}  // namespace
+
+namespace {
+
+void Ato(Session& s) {
+    s.Boot();
+    s.Rain(100);
+    s.WiperTo(2);
+    cabsignal::bench::AtoService service(s);
+    service.Begin(80);
+    unsigned long cruise = 0;
+    for (int i = 0; i < 10 * 60 * 50; ++i) {
+        service.Act();
+        const bool c = service.Cruising() && s.st.speed > 20.0f;
+        cruise += c;
+        Frame(s, 20, c ? &measure_ato_cruise : &measure_ato_other);
+    }
+    std::fprintf(stderr, "ato: %lu cruising frames, at %.0f m\n", cruise, s.st.location);
+}
+
+void Mixed(Session& s, long minutes, bool tenths) {
+    s.Boot();
+    cabsignal::bench::MixedSession session(s, 20261221u);
+    session.Begin();
+    const int32_t start = s.st.time;
+    const int64_t total = minutes * 60000;
+    long frames = 0, driving = 0, interventions = 0;
+    for (;;) {
+        const int32_t gap = session.Act();
+        const int64_t at = static_cast<int64_t>(s.st.time) - start + gap;
+        if (at > total) break;
+        ElapseFn e = &measure_mixed;
+        if (tenths) e = at <= total / 10 ? &measure_first_tenth : (at > total - total / 10 ? &measure_last_tenth : &cabsignal::Elapse);
+        Frame(s, gap, e);
+        ++frames;
+        driving += s.AtoDriving();
+        interventions += cabsignal::IsInterventionMode(cabsignal::prot.trainmode);
+    }
+    std::fprintf(stderr, "mixed: %ld frames, %ld under ATO, %ld in interventions, at %.0f m\n", frames, driving,
+                 interventions, s.st.location);
+}
+
+void Worst(Session& s) {
+    s.Boot();
+    s.Rain(100);
+    s.WiperTo(2);
+    cabsignal::bench::AtoService service(s);
+    service.Begin(80);
+    for (int i = 0; i < 3000; ++i) {  // into the cruise
+        service.Act();
+        s.Frame(20);
+    }
+    for (int i = 0; i < 200; ++i) {
+        service.Act();
+        Frame(s, 500, &measure_catch_up);
+    }
+    std::fprintf(stderr, "worst: atorun %d, wiper mode %d\n", cabsignal::ato.atorun, cabsignal::shield.wiperMode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static Session s;
+    const char* what = argc > 1 ? argv[1] : "ato";
+    if (std::strcmp(what, "ato") == 0) Ato(s);
+    else if (std::strcmp(what, "mixed") == 0) Mixed(s, 60, false);
+    else if (std::strcmp(what, "worst") == 0) Worst(s);
+    else if (std::strcmp(what, "tenhours") == 0) Mixed(s, 600, true);
+    else {
+        std::fprintf(stderr, "usage: frame_cost ato|mixed|worst|tenhours\n");
+        return 2;
+    }
+    for (const Measured& m : measured)
+        if (m.frames > 0) std::printf("frames %s %lu\n", m.name, m.frames);
+    return 0;
+}
