@@ -113,8 +113,9 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     lib.SetPower(drvPower);
     lib.SetBrake(drvBrake);
     lib.SetSignal(s.initialSignal);
+    if (s.reportDoors) lib.DoorClose();
 
-    VehicleModel train(veh, s.startPosition);
+    VehicleModel train(veh, s.startPosition, s.initialBrake);
     int32_t panel[kChannelCount] = {};
     int32_t sound[kChannelCount] = {};
 
@@ -289,14 +290,16 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         train.Step(static_cast<double>(tn - t) / 1000.0, out.brake, out.power, out.reverser);
         const double x = train.Position();
         const float v = train.Speed();
+        // What lies at the start position is passed on leaving it, even if the train first settles back.
+        const double reach = std::max(x, s.startPosition);
         const double tns = static_cast<double>(tn - startMs) / 1000.0;
 
-        while (beaconIdx < s.beacons.size() && s.beacons[beaconIdx].at <= x) {
+        while (beaconIdx < s.beacons.size() && s.beacons[beaconIdx].at <= reach) {
             const Beacon& b = s.beacons[beaconIdx++];
             float d = b.absolute ? static_cast<float>(b.to - elapsedLocation) : b.distance;
             lib.SetBeaconData(ATS_BEACONDATA{b.type, b.signal, d, b.data});
         }
-        while (posSignalIdx < posSignals.size() && posSignals[posSignalIdx]->at <= x)
+        while (posSignalIdx < posSignals.size() && posSignals[posSignalIdx]->at <= reach)
             lib.SetSignal(posSignals[posSignalIdx++]->aspect);
         while (timeSignalIdx < timeSignals.size() && timeSignals[timeSignalIdx]->at <= tns)
             lib.SetSignal(timeSignals[timeSignalIdx++]->aspect);
@@ -361,7 +364,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             bool trig = false;
             switch (a.trigger) {
                 case Trigger::Time: trig = !as.fired && tns >= a.at; break;
-                case Trigger::Position: trig = !as.fired && x >= a.at; break;
+                case Trigger::Position: trig = !as.fired && reach >= a.at; break;
                 case Trigger::Condition: {
                     bool h = a.when.Holds(obs);
                     trig = h && !as.held && (!as.fired || a.repeat);

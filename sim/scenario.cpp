@@ -408,7 +408,8 @@ Scenario ReadScenario(const std::string& path) {
     s.description = r.Str(root, "", "description", false, "");
 
     const toml::table* run = r.SubTable(root, "", "run", true);
-    r.CheckKeys(*run, "run", {"step", "start_time", "end_time", "end_position", "start_position", "initialize"});
+    r.CheckKeys(*run, "run", {"step", "start_time", "end_time", "end_position", "start_position", "initialize",
+                             "report_doors"});
     s.step = r.Num(*run, "run", "step", false, 1.0 / 60.0);
     if (run->get("step") != nullptr && !(s.step >= 0.001 && s.step <= 1.0))
         r.Fail(run->get("step")->source(), "run.step", "must lie between 0.001 and 1 s");
@@ -421,6 +422,7 @@ Scenario ReadScenario(const std::string& path) {
     s.endPosition = r.Num(*run, "run", "end_position", false, 0.0);
     s.startPosition = r.Num(*run, "run", "start_position", true, 0.0);
     s.initializeCode = r.Int(*run, "run", "initialize", false, 0);
+    s.reportDoors = r.Bool(*run, "run", "report_doors", true);
 
     ReadVehicle(r, *r.SubTable(root, "", "vehicle", true), s.vehicle);
     if (const toml::table* route = r.SubTable(root, "", "route", false)) ReadRoute(r, *route, s);

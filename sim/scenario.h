@@ -93,6 +93,7 @@ struct Scenario {
     double endPosition = 0.0;  // > 0: the run also ends when the train gets here
     double startPosition = 0.0;
     int initializeCode = 0;
+    bool reportDoors = true;  // the host reports the doors closed before the first frame
     int initialSignal = 0;
     int initialReverser = 0, initialPower = 0, initialBrake = 0;
     Vehicle vehicle;

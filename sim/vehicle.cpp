@@ -9,7 +9,9 @@ namespace {
 constexpr double kGravity = 9.81;
 }
 
-VehicleModel::VehicleModel(const Vehicle& v, double position) : veh_(v), x_(position) {}
+VehicleModel::VehicleModel(const Vehicle& v, double position, int brake) : veh_(v), x_(position) {
+    p_ = TargetPressure(brake);
+}
 
 double VehicleModel::Traction(int notch, double kmh) const {
     if (notch <= 0) return 0.0;

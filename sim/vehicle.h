@@ -7,7 +7,8 @@ namespace cabsim {
 
 class VehicleModel {
 public:
-    VehicleModel(const Vehicle& v, double position);
+    // The train starts at rest with its cylinders at the pressure of the brake notch given.
+    VehicleModel(const Vehicle& v, double position, int brake);
 
     // Advances by dt seconds under the returned handle commands and the driver's reverser.
     void Step(double dt, int brake, int power, int reverser);
