@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cabsignal {
 
 // A timer slot holds a start time in ms of the host clock, or one of:
@@ -29,7 +33,14 @@ inline bool tOn(TimerSlot& slot, int32_t now, int32_t period) noexcept {
 // Truncation toward zero that is defined for every input: NaN gives 0 and values beyond the
 // int32 range saturate.
 inline int32_t TruncToInt(double x) noexcept {
+#if defined(__SSE2__)
+    // The processor's truncation gives INT32_MIN for NaN and out-of-range values, so only that
+    // one result needs a second look; every frame converts a dozen values.
+    const int32_t r = _mm_cvttsd_si32(_mm_set_sd(x));
+    if (r != INT32_MIN) [[likely]] return r;
+#else
     if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
+#endif
     if (x > 0.0) return INT32_MAX;
     if (x < 0.0) return INT32_MIN;
     return 0;
@@ -37,8 +48,15 @@ inline int32_t TruncToInt(double x) noexcept {
 
 // trunc(x) as a double (for digit extraction): NaN stays NaN, which TruncToInt maps to 0.
 inline double TruncDouble(double x) noexcept {
+#if defined(__SSE2__) && defined(__x86_64__)
+    // INT64_MIN marks NaN and |x| >= 2^63; below that the conversion is exact for integral x.
+    const int64_t r = _mm_cvttsd_si64(_mm_set_sd(x));
+    if (r != INT64_MIN) [[likely]] return static_cast<double>(r);
+    return x;
+#else
     if (!(x > -4503599627370496.0 && x < 4503599627370496.0)) return x;  // |x| >= 2^52: integral
     return static_cast<double>(static_cast<int64_t>(x));
+#endif
 }
 
 // Decimal digit k of x: |trunc(x / 10^k - 10 * trunc(x / 10^(k+1)))|; for a negative x the
