@@ -76,7 +76,12 @@ void Mixed(Session& s, long minutes, bool tenths) {
     const int32_t start = s.st.time;
     const int64_t total = minutes * 60000;
     long frames = 0, driving = 0, interventions = 0;
+    int64_t hour = 0;
     for (;;) {
+        if (tenths && (static_cast<int64_t>(s.st.time) - start) / 3600000 != hour) {
+            hour = (static_cast<int64_t>(s.st.time) - start) / 3600000;
+            session.Reseed(20261221u);  // every hour alike: the first and last tenth compare
+        }
         const int32_t gap = session.Act();
         const int64_t at = static_cast<int64_t>(s.st.time) - start + gap;
         if (at > total) break;

@@ -106,6 +106,10 @@ public:
         StartSegment();
     }
 
+    // From the next segment on, the driver's choices start over from a dry windshield, so that
+    // every hour of a long run is driven alike.
+    void Reseed(uint32_t seed) { reseed_ = seed; }
+
     // The gap before the next frame, after the driver's and the route's actions.
     int32_t Act() {
         const int32_t now = s_.st.time;
@@ -125,6 +129,12 @@ private:
     enum Kind { kAto, kHand, kOverspeed };
 
     void StartSegment() {
+        if (reseed_ != 0) {
+            rnd_ = Choice(reseed_);
+            reseed_ = 0;
+            s_.Rain(0);
+            s_.WiperTo(0);
+        }
         segmentStart_ = s_.st.time;
         segmentLength_ = rnd_.Range(120, 300) * 1000;
         const int32_t k = rnd_.Range(0, 9);  // half ATO service, a third by hand, the rest overspeed
@@ -172,6 +182,7 @@ private:
     int32_t segmentLength_ = 0;
     int32_t target_ = 40;
     bool overshot_ = false;
+    uint32_t reseed_ = 0;
 };
 
 }  // namespace cabsignal::bench
