@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"test: creeping back too fast", kModeLampTest, -1, 999.9, -1.01f, kModeTripTestMove},
         MoveCase{"test: rolling back ends in rollback", kModeLampTest, 0, 995.0, -0.5f, kModeTripRollback},
         MoveCase{"neutral: 3.5 m back", kModeCabLineSpeed, 0, 996.5, -0.8f, kModeCabLineSpeed},
+        MoveCase{"neutral: 4 m back exactly", kModeCabLineSpeed, 0, 996.0, -1.0f, kModeCabLineSpeed},
         MoveCase{"neutral: 4.1 m back", kModeCabLineSpeed, 0, 995.9, -0.8f, kModeTripRollback},
         MoveCase{"reversing: 4.1 m back", kModeCabLineSpeed, -1, 995.9, -0.8f, kModeCabLineSpeed},
         MoveCase{"forward: fast back", kModeRestricted, 1, 999.0, -1.5f, kModeTripRollback},
