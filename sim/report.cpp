@@ -75,7 +75,8 @@ const char* kScript = R"js(
     const c = u.ctx;
     c.strokeStyle = color; c.fillStyle = color; c.lineWidth = 1;
     c.beginPath(); c.moveTo(x, u.bbox.top); c.lineTo(x, u.bbox.top + u.bbox.height); c.stroke();
-    if (label) { c.font = '11px sans-serif'; c.fillText(label, x + 3, u.bbox.top + 12 + 13 * row); }
+    if (label) { c.font = 11 * devicePixelRatio + 'px sans-serif'; c.textAlign = 'left'; c.textBaseline = 'alphabetic';
+      c.fillText(label, x + 3, u.bbox.top + (12 + 13 * row) * devicePixelRatio); }
   };
   const opts = {
     title: 'Speed over distance', width: width, height: 460,
@@ -241,7 +242,7 @@ bool WriteReport(const std::string& path, const Scenario& s, const Results& r, c
         first = false;
         o += "[";
         Num(o, iv.position, "%.1f");
-        o += "," + Js(iv.why) + "]";
+        o += "," + Js(iv.mode == 10 ? "overspeed trip" : iv.mode == 17 ? "moved in test" : "rollback trip") + "]";
     }
     o += "]};\n";
     o += kScript;

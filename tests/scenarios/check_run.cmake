@@ -1,0 +1,18 @@
+# Runs cabsim and checks its exit status, its message and that an invalid run left no output.
+#   -DCABSIM=<exe> -DARGS=<;-list> -DEXPECT_RC=<n> -DEXPECT_ERR=<regex> [-DEXPECT_OUT=<regex>] [-DNO_OUTPUT_IN=<dir>]
+if(DEFINED NO_OUTPUT_IN)
+    file(REMOVE_RECURSE ${NO_OUTPUT_IN})
+endif()
+execute_process(COMMAND ${CABSIM} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL EXPECT_RC)
+    message(FATAL_ERROR "exit status ${rc}, expected ${EXPECT_RC}\nstdout: ${out}\nstderr: ${err}")
+endif()
+if(DEFINED EXPECT_ERR AND NOT err MATCHES "${EXPECT_ERR}")
+    message(FATAL_ERROR "stderr does not match '${EXPECT_ERR}':\n${err}")
+endif()
+if(DEFINED EXPECT_OUT AND NOT out MATCHES "${EXPECT_OUT}")
+    message(FATAL_ERROR "stdout does not match '${EXPECT_OUT}':\n${out}")
+endif()
+if(DEFINED NO_OUTPUT_IN AND EXISTS ${NO_OUTPUT_IN})
+    message(FATAL_ERROR "an invalid run still wrote ${NO_OUTPUT_IN}")
+endif()
