@@ -1,0 +1,53 @@
+// The harness must never be the slow part of a run. Each iteration runs the whole demo line
+// (load, 72,000 frames at 60 per second, unload) through the real library, once with no output
+// and once with the per-frame CSV trace written to a file. `realtime_x` is simulated seconds per
+// wall-clock second: the requirement is 10,000 without a trace and 2,000 with it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "sim/run.h"
+#include "sim/scenario.h"
+
+namespace {
+
+const cabsim::Scenario& Demo() {
+    static const cabsim::Scenario s = cabsim::ReadScenario(CABSIM_SPEED_SCENARIO);
+    return s;
+}
+
+void RunDemo(benchmark::State& state, bool trace) {
+    const cabsim::Scenario& s = Demo();
+    cabsim::RunOptions opts;
+    opts.library = CABSIM_SPEED_LIBRARY;
+    opts.chart = false;
+    double simulated = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        std::FILE* csv = trace ? std::tmpfile() : nullptr;
+        opts.csv = csv;
+        cabsim::Results res;
+        std::string error;
+        if (!cabsim::Run(s, opts, res, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        if (csv != nullptr) std::fclose(csv);
+        simulated += res.endTime;
+        frames += res.frames;
+        benchmark::DoNotOptimize(res.topSpeed);
+    }
+    state.counters["realtime_x"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+void BM_DemoNoTrace(benchmark::State& state) { RunDemo(state, false); }
+void BM_DemoCsvTrace(benchmark::State& state) { RunDemo(state, true); }
+
+BENCHMARK(BM_DemoNoTrace)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoCsvTrace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
