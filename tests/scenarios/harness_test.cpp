@@ -1,0 +1,161 @@
+// The harness's own pieces, where a fault would make every scenario lie: the train model and
+// the condition language.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "sim/predicate.h"
+#include "sim/vehicle.h"
+
+namespace cabsim {
+namespace {
+
+Vehicle TestTrain() {
+    Vehicle v;
+    v.brakeNotches = 8;
+    v.powerNotches = 2;
+    v.tractionSpeeds = {0.0, 60.0};
+    v.traction = {{0.5, 0.3}, {1.0, 0.6}};
+    v.brakeDecel = {0.125, 0.25, 0.375, 0.5, 0.65, 0.8, 0.95, 1.05};
+    v.emergencyDecel = 1.25;
+    v.brakePressure = {50000, 100000, 150000, 200000, 250000, 300000, 350000, 400000};
+    v.emergencyPressure = 440000;
+    v.pressureRise = 250000;
+    v.pressureFall = 200000;
+    v.resistA = 0.01;
+    return v;
+}
+
+constexpr double kStep = 1.0 / 60.0;
+
+void Drive(VehicleModel& t, double seconds, int brake, int power, int reverser) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / kStep)); ++i) t.Step(kStep, brake, power, reverser);
+}
+
+TEST(TrainModel, BrakingToRestGivesExactlyZeroAndTheTrainStaysThere) {
+    Vehicle v = TestTrain();
+    VehicleModel t(v, 1000.0, 0);
+    Drive(t, 20.0, 0, 2, 1);
+    ASSERT_GT(t.Speed(), 30.0f);
+    Drive(t, 60.0, 7, 0, 1);
+    EXPECT_EQ(t.Speed(), 0.0f);  // exactly: the protection tests standstill with ==
+    double stopped = t.Position();
+    Drive(t, 10.0, 7, 0, 1);
+    EXPECT_EQ(t.Speed(), 0.0f);
+    EXPECT_EQ(t.Position(), stopped);
+}
+
+TEST(TrainModel, BrakePressureBuildsAndVentsAtFiniteRates) {
+    Vehicle v = TestTrain();
+    VehicleModel t(v, 1000.0, 0);
+    Drive(t, 0.5, 8, 0, 1);
+    EXPECT_NEAR(t.Pressure(), 125000.0f, 5000.0f);  // 250000 per second towards 400000
+    Drive(t, 2.0, 8, 0, 1);
+    EXPECT_EQ(t.Pressure(), 400000.0f);
+    Drive(t, 1.0, 0, 0, 1);
+    EXPECT_NEAR(t.Pressure(), 200000.0f, 5000.0f);
+    Drive(t, 2.0, 0, 0, 1);
+    EXPECT_EQ(t.Pressure(), 0.0f);
+}
+
+TEST(TrainModel, ATrainStartingWithItsBrakeAppliedDoesNotRollOnAClimb) {
+    Vehicle v = TestTrain();
+    v.gradientFrom = {0.0};
+    v.gradient = {25.0};
+    VehicleModel t(v, 1000.0, 4);
+    Drive(t, 5.0, 4, 0, 1);
+    EXPECT_EQ(t.Speed(), 0.0f);
+    EXPECT_EQ(t.Position(), 1000.0);
+}
+
+struct GradientCase {
+    const char* what;
+    double permille;
+    int brake;
+    int power;
+    int reverser;
+    int direction;  // sign of the speed after a few seconds: -1 back, 0 at rest, 1 forward
+};
+
+class Gradient : public ::testing::TestWithParam<GradientCase> {};
+
+TEST_P(Gradient, DecidesFromRestWhetherTheTrainMoves) {
+    const GradientCase& c = GetParam();
+    Vehicle v = TestTrain();
+    v.gradientFrom = {0.0};
+    v.gradient = {c.permille};
+    VehicleModel t(v, 1000.0, c.brake);
+    Drive(t, 5.0, c.brake, c.power, c.reverser);
+    int sign = t.Speed() > 0.0f ? 1 : t.Speed() < 0.0f ? -1 : 0;
+    EXPECT_EQ(sign, c.direction) << c.what << ": speed " << t.Speed();
+    EXPECT_EQ(sign == 0, t.Position() == 1000.0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Gradient, ::testing::Values(
+    GradientCase{"brakes off on a climb: rolls back", 25.0, 0, 0, 1, -1},
+    GradientCase{"brakes off on a fall: rolls forward", -25.0, 0, 0, 1, 1},
+    GradientCase{"brake 4 holds on a climb", 25.0, 4, 0, 1, 0},
+    GradientCase{"flat, nothing applied: rests", 0.0, 0, 0, 1, 0},
+    GradientCase{"power forward beats the climb", 25.0, 0, 2, 1, 1},
+    GradientCase{"power in reverse runs back down the climb", 25.0, 0, 2, -1, -1},
+    GradientCase{"power in neutral drives nothing", 0.0, 0, 2, 0, 0},
+    GradientCase{"power with a brake notch: interlocked", 0.0, 1, 2, 1, 0}));
+
+TEST(Conditions, EvaluateEveryTermAgainstWhatTheCabShows) {
+    int32_t panel[256] = {};
+    int32_t sound[256] = {};
+    panel[33] = 1;
+    sound[2] = -10000;
+    Observation o;
+    o.panel = panel;
+    o.sound = sound;
+    o.speed = 0.0;
+    o.mode = 6;
+    o.doorsOpen = false;
+    o.permitted = std::nan("");
+    struct Case {
+        const char* text;
+        bool holds;
+    } cases[] = {
+        {"panel[33] == 1 and speed == 0", true},
+        {"panel[33] == 1 and speed > 0", false},
+        {"doors == closed && mode == 6", true},
+        {"doors == open", false},
+        {"sound[2] == -10000", true},
+        {"sound[2] >= -9999.5", false},
+        {"permitted < 1000", false},  // no permitted speed shown: every comparison is false
+        {"permitted != 0", true},
+        {"mode <= 6 and mode >= 6 and mode != 5", true},
+    };
+    for (const Case& c : cases) {
+        Condition cond;
+        std::string err;
+        ASSERT_TRUE(cond.Parse(c.text, err)) << c.text << ": " << err;
+        EXPECT_EQ(cond.Holds(o), c.holds) << c.text;
+    }
+}
+
+TEST(Conditions, RejectMalformedTextNamingTheColumn) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"panel[33] = 1", "expected ==, !=, <, <=, > or >= at column 11"},
+        {"speeed == 0", "unknown quantity 'speeed' at column 1"},
+        {"panel[256] == 1", "expected an index 0 to 255 and ] at column 7"},
+        {"panel == 1", "expected [index] after panel"},
+        {"speed == fast", "expected a number at column 10"},
+        {"speed == 0 or mode == 6", "expected 'and' or the end at column 12"},
+        {"", "expected a quantity"},
+    };
+    for (const Case& c : cases) {
+        Condition cond;
+        std::string err;
+        EXPECT_FALSE(cond.Parse(c.text, err)) << c.text;
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.text << " gave: " << err;
+    }
+}
+
+}  // namespace
+}  // namespace cabsim
