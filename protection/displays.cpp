@@ -166,15 +166,29 @@ void FollowDistanceDigits() noexcept {
     SetPanel(kPanelFollowUnits, DecimalDigit(prot.followdis, 1.0, 10.0));
 }
 
-int32_t PressureDigit3() noexcept {
-    return DecimalDigit(frame.gState.brakeCylinderPressure, 1000.0, 10000.0);
+// Digits 5, 4 and 3 of the brake-cylinder pressure. For a float below 2^31 in magnitude the
+// integer digits of trunc(|p|) are exactly what the floating-point digit rule gives: a float is
+// either a multiple of the power of ten or further from one than any rounding of the quotient.
+struct PressureDigits {
+    int32_t d5, d4, d3;
+};
+PressureDigits PressureDigitsOf(float pressure) noexcept {
+    const double x = pressure;
+    if (x > -2147483648.0 && x < 2147483648.0) {
+        const int64_t t = static_cast<int64_t>(x);
+        const auto m = static_cast<uint32_t>(t < 0 ? -t : t);
+        return {static_cast<int32_t>(m / 100000 % 10), static_cast<int32_t>(m / 10000 % 10),
+                static_cast<int32_t>(m / 1000 % 10)};
+    }
+    return {DecimalDigit(x, 100000.0, 1000000.0), DecimalDigit(x, 10000.0, 100000.0),
+            DecimalDigit(x, 1000.0, 10000.0)};
 }
 
 int32_t Abs(int32_t v) noexcept { return v < 0 ? -v : v; }
 
-void DigitAndStateEchoes() noexcept {
+void DigitAndStateEchoes(const PressureDigits& pressure) noexcept {
     const int32_t mode = prot.trainmode;
-    SetPanel(kPanelPressureEcho, PressureDigit3());
+    SetPanel(kPanelPressureEcho, pressure.d3);
     SetPanel(kPanelModeHundreds, Abs(mode / 100 - 10 * (mode / 1000)));
     SetPanel(kPanelModeTens, Abs(mode / 10 - 10 * (mode / 100)));
     SetPanel(kPanelBrakeApplyEcho, Lit(prot.brakeapply));
@@ -221,12 +235,11 @@ void EmergencyPushButton() noexcept {
     }
 }
 
-void BrakeCylinderPressure() noexcept {
-    const double p = frame.gState.brakeCylinderPressure;
+void BrakeCylinderPressure(const PressureDigits& pressure) noexcept {
     SetPanel(kPanelPressureConstant, kPressureConstant);
-    SetPanel(kPanelPressureDigit5, DecimalDigit(p, 100000.0, 1000000.0));
-    SetPanel(kPanelPressureDigit4, DecimalDigit(p, 10000.0, 100000.0));
-    SetPanel(kPanelPressureDigit3, PressureDigit3());
+    SetPanel(kPanelPressureDigit5, pressure.d5);
+    SetPanel(kPanelPressureDigit4, pressure.d4);
+    SetPanel(kPanelPressureDigit3, pressure.d3);
 }
 
 // The lamp sequence after a type-6 beacon, by distance travelled since it. A row holds up to
@@ -346,6 +359,7 @@ void DockingLamps() noexcept {
 }  // namespace
 
 void CabDisplays() noexcept {
+    const PressureDigits pressure = PressureDigitsOf(frame.gState.brakeCylinderPressure);
     ModeIndication();
     DirectionAndDoorIndication();
     PermittedSpeedPointer();
@@ -353,11 +367,11 @@ void CabDisplays() noexcept {
     TargetDistanceBar();
     StatusLamps();
     FollowDistanceDigits();
-    DigitAndStateEchoes();
+    DigitAndStateEchoes(pressure);
     AspectAndHandleEchoes();
     RunAutomaticTrainOperation();
     EmergencyPushButton();
-    BrakeCylinderPressure();
+    BrakeCylinderPressure(pressure);
     LampSequence();
     ConstantOne();
     ApproachIndication();

@@ -2,6 +2,7 @@
 // lamps, echoes, the push-button, pressure digits, lamp sequence, approach blinker, relay and
 // brake clicks and the docking lamps; and which handle command wins the frame.
 #include <cfloat>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -257,7 +258,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PressureCase{345678.0f, 3, 4, 5}, PressureCase{-345678.0f, 3, 4, 5},
                       PressureCase{1999.5f, 0, 0, 1}, PressureCase{0.0f, 0, 0, 0},
                       PressureCase{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0},
-                      PressureCase{9999999.0f, 9, 9, 9}));
+                      PressureCase{9999999.0f, 9, 9, 9}, PressureCase{3221225472.0f, 2, 2, 5}));
+
+// The digits come from integer arithmetic where that is exact; across the float range they must
+// match the decimal-digit rule on the value itself.
+TEST_F(ProtectionCab, PressureDigitsMatchTheDigitRuleAcrossTheFloatRange) {
+    int mismatches = 0;
+    for (uint32_t bits = 0; bits < 0xFF800000u; bits += 0x00012345u) {
+        float p;
+        std::memcpy(&p, &bits, sizeof p);
+        for (const float v : {p, -p}) {
+            state.brakeCylinderPressure = v;
+            Step();
+            const double x = v;
+            if (P(kPanelPressureDigit5) != DecimalDigit(x, 100000.0, 1000000.0) ||
+                P(kPanelPressureDigit4) != DecimalDigit(x, 10000.0, 100000.0) ||
+                P(kPanelPressureDigit3) != DecimalDigit(x, 1000.0, 10000.0) ||
+                P(kPanelPressureEcho) != P(kPanelPressureDigit3))
+                ADD_FAILURE() << "pressure " << v << " (mismatch " << ++mismatches << ")";
+            if (mismatches > 5) return;
+        }
+    }
+}
 
 TEST_F(ProtectionCab, FollowDistanceDigitsShowTheMagnitude) {
     struct Case {
