@@ -93,7 +93,7 @@ const char* kScript = R"js(
         const c = u.ctx; c.save();
         M.beacons.forEach(b => mark(u, b[0], 'rgba(120,120,120,0.35)', null, 0));
         M.stations.forEach(s => mark(u, s[0], '#7b3fa0', s[1], 0));
-        M.interventions.forEach(i => mark(u, i[0], '#ff7f0e', i[1], 1));
+        M.interventions.forEach((iv, k) => mark(u, iv[0], '#ff7f0e', iv[1], 1 + k % 2));
         c.restore();
         const idx = u.series[1].idxs || [0, u.data[0].length - 1];
         let points = 0;

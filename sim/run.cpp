@@ -106,6 +106,15 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
 
     const Vehicle& veh = s.vehicle;
     lib.Load();
+    // A host only talks to a plug-in of the interface version it knows.
+    if (int32_t version = lib.GetPluginVersion(); version != 0x00020000) {
+        char b[96];
+        std::snprintf(b, sizeof b, "%s: plug-in interface version 0x%08x, expected 0x00020000", opts.library.c_str(),
+                      static_cast<unsigned>(version));
+        error = b;
+        lib.Dispose();
+        return false;
+    }
     lib.SetVehicleSpec(ATS_VEHICLESPEC{veh.brakeNotches, veh.powerNotches, {0, 0, 0}});
     lib.Initialize(s.initializeCode);
     int drvReverser = s.initialReverser, drvPower = s.initialPower, drvBrake = s.initialBrake;
@@ -233,7 +242,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
                 std::snprintf(why, sizeof why, "the train rolled back behind its standstill point");
             } else if (!std::isnan(prevPermitted) && st.speed >= prevPermitted + 9.0) {
                 std::snprintf(why, sizeof why, "overspeed: %.1f km/h against %.0f km/h permitted%s", st.speed,
-                              prevPermitted, panel[kPanelMode] == 6 ? " (line speed)" : "");
+                              prevPermitted, panel[kPanelMode] == 6 ? " (line-speed supervision)" : "");
             } else {
                 std::snprintf(why, sizeof why, "tripped at %.1f km/h in mode %d (authority ends here)", st.speed,
                               prevMode);
