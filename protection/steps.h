@@ -31,7 +31,7 @@ inline float NarrowToFloat(double x) noexcept {
     return static_cast<float>(x);
 }
 
-// Steps 11, 12, 14 and 15: overspeed, intervention braking and standstill supervision.
+// Overspeed, intervention braking and standstill supervision, in their frame order.
 void OverspeedSupervision() noexcept;
 void InterventionBraking() noexcept;
 void StandstillSupervision() noexcept;
@@ -39,7 +39,7 @@ void StandstillTripBraking() noexcept;
 // Shared by both kinds of intervention: steady while moving forward, flashing otherwise.
 void BrakeLampFlashing() noexcept;
 
-// Step 16: the closing display stage, with the ATO call and the push-button.
+// The closing display stage, with the ATO call and the push-button.
 void CabDisplays() noexcept;
 
 }  // namespace cabsignal
