@@ -146,22 +146,23 @@ bool WriteReport(const std::string& path, const Scenario& s, const Results& r, c
     }
     if (!r.stations.empty()) {
         o += "<h2>Stations</h2>\n<table><tr><th>station</th><th>arrival (s)</th><th>stop error (m)</th>"
-             "<th>dwell (s)</th><th>departure (s)</th></tr>\n";
+             "<th>dwell (s)</th><th>departure (s)</th><th>doors</th></tr>\n";
         for (const StationResult& st : r.stations) {
             o += "<tr><td>" + Html(st.name) + "</td>";
             if (st.pass) {
-                o += "<td colspan=\"4\">passed</td></tr>\n";
+                o += "<td colspan=\"5\">passed</td></tr>\n";
             } else if (!st.arrived) {
-                o += "<td colspan=\"4\">not reached</td></tr>\n";
+                o += "<td colspan=\"5\">not reached</td></tr>\n";
             } else {
                 std::snprintf(b, sizeof b, "<td>%.1f</td><td>%+.2f</td>", st.arrival, st.stopError);
                 o += b;
                 if (st.doorsClosed >= 0) std::snprintf(b, sizeof b, "<td>%.1f</td>", st.doorsClosed - st.doorsOpen);
                 else std::snprintf(b, sizeof b, "<td>-</td>");
                 o += b;
-                if (st.departure >= 0) std::snprintf(b, sizeof b, "<td>%.1f</td></tr>\n", st.departure);
-                else std::snprintf(b, sizeof b, "<td>-</td></tr>\n");
+                if (st.departure >= 0) std::snprintf(b, sizeof b, "<td>%.1f</td>", st.departure);
+                else std::snprintf(b, sizeof b, "<td>-</td>");
                 o += b;
+                o += "<td>" + Html(st.doors) + "</td></tr>\n";
             }
         }
         o += "</table>\n";

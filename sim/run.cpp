@@ -140,6 +140,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     for (size_t i = 0; i < s.stations.size(); ++i) {
         res.stations[i].name = s.stations[i].name;
         res.stations[i].pass = s.stations[i].pass;
+        res.stations[i].doors = s.stations[i].doors;
     }
     res.seenAt.assign(s.expect.seen.size(), -1.0);
     res.neverAt.assign(s.expect.never.size(), -1.0);

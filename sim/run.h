@@ -21,6 +21,7 @@ struct RunOptions {
 
 struct StationResult {
     std::string name;
+    std::string doors;
     bool pass = false;
     bool arrived = false;
     double arrival = 0.0;  // s since the start

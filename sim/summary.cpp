@@ -84,7 +84,8 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
     std::fprintf(out, "  ran %.1f s (%lld frames), %.1f m to %.1f m\n", r.endTime, static_cast<long long>(r.frames),
                  s.startPosition, r.endPosition);
     if (!r.stations.empty()) {
-        std::fprintf(out, "\n  %-16s %10s %12s %9s %10s\n", "station", "arrival s", "stop error m", "dwell s", "depart s");
+        std::fprintf(out, "\n  %-16s %10s %12s %9s %10s  %s\n", "station", "arrival s", "stop error m", "dwell s",
+                     "depart s", "doors");
         for (const StationResult& st : r.stations) {
             if (st.pass) {
                 std::fprintf(out, "  %-16s %10s\n", st.name.c_str(), "passed");
@@ -94,8 +95,8 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
                 char dwell[32] = "-", dep[32] = "-";
                 if (st.doorsClosed >= 0) std::snprintf(dwell, sizeof dwell, "%.1f", st.doorsClosed - st.doorsOpen);
                 if (st.departure >= 0) std::snprintf(dep, sizeof dep, "%.1f", st.departure);
-                std::fprintf(out, "  %-16s %10.1f %+12.2f %9s %10s\n", st.name.c_str(), st.arrival, st.stopError, dwell,
-                             dep);
+                std::fprintf(out, "  %-16s %10.1f %+12.2f %9s %10s  %s\n", st.name.c_str(), st.arrival, st.stopError,
+                             dwell, dep, st.doors.c_str());
             }
         }
     }
