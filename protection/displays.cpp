@@ -176,9 +176,11 @@ PressureDigits PressureDigitsOf(float pressure) noexcept {
     const double x = pressure;
     if (x > -2147483648.0 && x < 2147483648.0) {
         const int64_t t = static_cast<int64_t>(x);
-        const auto m = static_cast<uint32_t>(t < 0 ? -t : t);
-        return {static_cast<int32_t>(m / 100000 % 10), static_cast<int32_t>(m / 10000 % 10),
-                static_cast<int32_t>(m / 1000 % 10)};
+        const auto thousands = static_cast<uint32_t>(t < 0 ? -t : t) / 1000;
+        const uint32_t tenThousands = thousands / 10;
+        const uint32_t hundredThousands = tenThousands / 10;
+        return {static_cast<int32_t>(hundredThousands % 10), static_cast<int32_t>(tenThousands % 10),
+                static_cast<int32_t>(thousands % 10)};
     }
     return {DecimalDigit(x, 100000.0, 1000000.0), DecimalDigit(x, 10000.0, 100000.0),
             DecimalDigit(x, 1000.0, 10000.0)};
