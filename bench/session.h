@@ -46,7 +46,7 @@ public:
     HandleOutput out{};
     int32_t driverReverser = 0;
 
-    // The host's start: load, specification, initialise, handles to neutral with the reverser
+    // The host's start: load, vehicle specification, initialise, handles to neutral with the reverser
     // forward, one frame at rest.
     void Boot() {
         ResetAllModules();

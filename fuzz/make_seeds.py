@@ -4,7 +4,7 @@ states of a run, in the byte format of fuzz/sequence.h. Run it again after chang
 import pathlib
 
 # Byte values that select a step (indices into kOpTable).
-LOAD, DISPOSE, VERSION, SPEC, INIT, ELAPSE = 0, 1, 2, 3, 4, 5
+LOAD, DISPOSE, VERSION, VEHICLE_SPEC, INIT, ELAPSE = 0, 1, 2, 3, 4, 5
 POWER, BRAKE, REVERSER, KEYDOWN, KEYUP, HORN = 8, 9, 10, 11, 13, 15
 DOOROPEN, DOORCLOSE, SIGNAL, BEACON, DRIVE, TAP = 16, 17, 18, 19, 21, 25
 ATOSTART, CABENTRY, WEATHER, BOOT = 26, 27, 28, 29
@@ -58,7 +58,7 @@ seeds = {
     "follow_beacon": [BOOT] + cab_entry() + [BEACON] + small(12) + small(3) + [0, 40] + [0, 40]
     + [REVERSER] + small(1) + [POWER] + small(3) + seconds(30),
     "reinit_dispose": [BOOT] + seconds(1) + [INIT] + small(0) + [ELAPSE, 64 | 2, 2] + [DISPOSE]
-    + seconds(1) + [LOAD, ELAPSE, 64 | 2, 4] + [SPEC] + small(8) + small(5) + small(0) * 3 + seconds(1),
+    + seconds(1) + [LOAD, ELAPSE, 64 | 2, 4] + [VEHICLE_SPEC] + small(8) + small(5) + small(0) * 3 + seconds(1),
     "hostile_frames": [BOOT, ELAPSE, 8 | 16 | 32 | 6, 0xFF, 0xFF, 0xFF, 0xFF, 0, 130, 0, 130, 1, 130, 3]
     + [ELAPSE, 4, 0, 0, ELAPSE, 7, 3, ELAPSE, 8, 0, 200, 0x7F, 0xC0, 0, 0] + seconds(1)
     + [ELAPSE, 64 | 1, 9, ELAPSE, 64, 0] + seconds(1),

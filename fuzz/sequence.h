@@ -97,7 +97,7 @@ enum Op : uint8_t {
     kOpAtoStart,    // driver: handles to neutral, station beacon, select, doors, start key
     kOpCabEntry,    // route: line speed and movement authority
     kOpWeather,     // route and driver: rain beacon, wiper switched up
-    kOpBoot,        // host: load, specification, initialise
+    kOpBoot,        // host: load, vehicle specification, initialise
     kOpCount
 };
 
@@ -242,8 +242,8 @@ public:
                 break;
             }
             case kOpVehicleSpec: {
-                ATS_VEHICLESPEC spec{Int(src), Int(src), {Int(src), Int(src), Int(src)}};
-                Call("SetVehicleSpec", [&] { SetVehicleSpec(spec); });
+                ATS_VEHICLESPEC vehicle{Int(src), Int(src), {Int(src), Int(src), Int(src)}};
+                Call("SetVehicleSpec", [&] { SetVehicleSpec(vehicle); });
                 break;
             }
             case kOpInitialize: {

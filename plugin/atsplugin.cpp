@@ -57,8 +57,8 @@ void Dispose() noexcept {
 
 int32_t GetPluginVersion() noexcept { return kPluginVersion; }
 
-void SetVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
-    frame.gTrainspecs = spec;
+void SetVehicleSpec(const ATS_VEHICLESPEC& vehicle) noexcept {
+    frame.gTrainspecs = vehicle;
     if (!frame.trainspecsSet) {
         frame.trainspecsSet = true;
         Initialize(frame.initBrake);

@@ -53,7 +53,7 @@ inline void SetSoundAt(int index, int32_t value) noexcept {
 void Load() noexcept;
 void Dispose() noexcept;
 int32_t GetPluginVersion() noexcept;
-void SetVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept;
+void SetVehicleSpec(const ATS_VEHICLESPEC& vehicle) noexcept;
 void Initialize(int32_t brake) noexcept;
 HandleOutput Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound) noexcept;
 void SetPower(int32_t notch) noexcept;

@@ -9,7 +9,7 @@ namespace cs = cabsignal;
 ATS_API(void) Load() noexcept { cs::Load(); }
 ATS_API(void) Dispose() noexcept { cs::Dispose(); }
 ATS_API(int32_t) GetPluginVersion() noexcept { return cs::GetPluginVersion(); }
-ATS_API(void) SetVehicleSpec(ATS_VEHICLESPEC spec) noexcept { cs::SetVehicleSpec(spec); }
+ATS_API(void) SetVehicleSpec(ATS_VEHICLESPEC vehicle) noexcept { cs::SetVehicleSpec(vehicle); }
 ATS_API(void) Initialize(int32_t brake) noexcept { cs::Initialize(brake); }
 ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) noexcept {
     return cs::Elapse(state, panel, sound);

@@ -20,7 +20,7 @@
 ATS_API(void) Load() noexcept;
 ATS_API(void) Dispose() noexcept;
 ATS_API(int32_t) GetPluginVersion() noexcept;
-ATS_API(void) SetVehicleSpec(ATS_VEHICLESPEC spec) noexcept;
+ATS_API(void) SetVehicleSpec(ATS_VEHICLESPEC vehicle) noexcept;
 ATS_API(void) Initialize(int32_t brake) noexcept;
 ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) noexcept;
 ATS_API(void) SetPower(int32_t notch) noexcept;

@@ -26,7 +26,7 @@ public:
     void Load();
     void Dispose();
     int32_t GetPluginVersion();
-    void SetVehicleSpec(const ATS_VEHICLESPEC& spec);
+    void SetVehicleSpec(const ATS_VEHICLESPEC& vehicle);
     void Initialize(int32_t code);
     HandleOutput Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
     void SetPower(int32_t n);

@@ -46,7 +46,7 @@ protected:
         EXPECT_TRUE(sound.GuardsIntact()) << "a write landed outside the host's sound array";
     }
 
-    // The host's start sequence: load, specification, initialisation.
+    // The host's start sequence: load, vehicle specification, initialisation.
     void Boot(int32_t initCode = 0) {
         Load();
         SetVehicleSpec(ATS_VEHICLESPEC{8, 5, {0, 0, 0}});

@@ -94,7 +94,7 @@ TEST_F(HostFrame, InitializeBeforeTheSpecificationWaitsForIt) {
     Load();
     MarkModules();
     Initialize(7);
-    EXPECT_FALSE(ModulesInitialised()) << "no specification yet";
+    EXPECT_FALSE(ModulesInitialised()) << "no vehicle specification yet";
     EXPECT_EQ(frame.initBrake, 7);
 
     SetVehicleSpec(ATS_VEHICLESPEC{8, 5, {0, 0, 0}});
@@ -103,7 +103,7 @@ TEST_F(HostFrame, InitializeBeforeTheSpecificationWaitsForIt) {
 
     MarkModules();
     SetVehicleSpec(ATS_VEHICLESPEC{6, 4, {1, 2, 3}});
-    EXPECT_FALSE(ModulesInitialised()) << "a second specification initialises nothing";
+    EXPECT_FALSE(ModulesInitialised()) << "a second vehicle specification initialises nothing";
     EXPECT_EQ(frame.gTrainspecs.brakeNotchCount, 6);
     EXPECT_EQ(frame.gTrainspecs.reserved[2], 3);
 }

@@ -238,8 +238,8 @@ void CheckStack(Plugin& p) {
     CallRecord version = Call(p, 3, &none, 0);
     ExpectEq(version.eax, 0x00020000u, "GetPluginVersion through the thunk");
 
-    const ATS_VEHICLESPEC spec{8, 5, {0, 0, 0}};
-    Call(p, 4, &spec, sizeof spec);
+    const ATS_VEHICLESPEC vehicleSpec{8, 5, {0, 0, 0}};
+    Call(p, 4, &vehicleSpec, sizeof vehicleSpec);
     const int32_t code = 0;
     Call(p, 5, &code, 4);
     const int32_t reverser = 1;

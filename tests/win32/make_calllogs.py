@@ -222,7 +222,7 @@ def key(run, k, hold_ms=0, driver=None):
 
 
 def selftest_and_drive(lib):
-    """Boot with Initialize before the specification, the full self-test, the ready sequence,
+    """Boot with Initialize before the vehicle specification, the full self-test, the ready sequence,
     then a manually driven run under cab signalling to a station stop."""
     run = Run(lib, 99230.0, 28800000)
     run.boot(init_first=True)
