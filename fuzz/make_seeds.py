@@ -34,8 +34,17 @@ def seconds(s, gap=20):
     return drive(gap, s * 1000 // gap)
 
 
-def cab_entry(line_index=2, authority_byte=75, aspect=6):
-    return [CABENTRY, line_index, authority_byte, aspect]
+LINE_SPEEDS = [40, 55, 60, 65, 75, 80, 85, 120]
+
+
+def cab_entry(line_speed=80, authority_byte=75, aspect=6):
+    return [CABENTRY, LINE_SPEEDS.index(line_speed), authority_byte, aspect]
+
+
+def ato_start(stop_byte, frames_byte=0):
+    """Station 50 + 20 * stop_byte m ahead (with stop_byte % 4 == 3 the authority ends where the
+    train stands), the ATO selected and started, then 32 * (frames_byte % 64) frames."""
+    return [ATOSTART, stop_byte, frames_byte]
 
 
 def tap(key):
@@ -43,17 +52,21 @@ def tap(key):
 
 
 seeds = {
-    "ato_run": [BOOT] + cab_entry() + [ATOSTART, 100] + seconds(120),
-    "ato_two_stations": [BOOT] + cab_entry() + [ATOSTART, 60] + seconds(90)
-    + [DOOROPEN, DOORCLOSE] + cab_entry(3, 120, 7) + [ATOSTART, 80] + seconds(90),
-    "ato_vigilance": [BOOT] + cab_entry(1, 250) + [ATOSTART, 250] + seconds(100) + [KEYDOWN] + small(8)
+    "ato_run": [BOOT] + cab_entry() + ato_start(100) + seconds(120),
+    "ato_two_stations": [BOOT] + cab_entry() + ato_start(60) + seconds(90)
+    + [DOOROPEN, DOORCLOSE] + cab_entry(120, 120, 7) + ato_start(80) + seconds(90),
+    "ato_line_speed_step": [BOOT] + cab_entry(80, 250) + ato_start(250) + seconds(50) + cab_entry(75, 250)
+    + seconds(20) + drive(500, 20),
+    "ato_held_at_authority_end": [BOOT] + cab_entry(60, 250) + ato_start(103) + seconds(20) + cab_entry(60, 30)
+    + seconds(60),
+    "ato_vigilance": [BOOT] + cab_entry(60, 250) + ato_start(250) + seconds(100) + [KEYDOWN] + small(8)
     + seconds(10),
     "rain_wiper_gaps": [BOOT, WEATHER, 202] + seconds(3) + drive(500, 40) + drive(33, 100),
     "self_test": [BOOT, KEYDOWN] + small(5) + [KEYDOWN] + small(6) + seconds(6) + [KEYUP] + small(6)
     + [KEYUP] + small(5) + seconds(25),
     "ready_sequence": [BOOT, SIGNAL] + small(6) + [KEYDOWN] + small(6) + seconds(6) + [KEYUP] + small(6)
     + seconds(8),
-    "overspeed_release": [BOOT] + cab_entry(0, 200) + [REVERSER] + small(1) + [POWER] + small(4)
+    "overspeed_release": [BOOT] + cab_entry(40, 200) + [REVERSER] + small(1) + [POWER] + small(4)
     + [BRAKE] + small(0) + seconds(40) + [POWER] + small(0) + seconds(40) + tap(3) + seconds(2),
     "follow_beacon": [BOOT] + cab_entry() + [BEACON] + small(12) + small(3) + [0, 40] + [0, 40]
     + [REVERSER] + small(1) + [POWER] + small(3) + seconds(30),

@@ -98,6 +98,7 @@ enum Op : uint8_t {
     kOpCabEntry,    // route: line speed and movement authority
     kOpWeather,     // route and driver: rain beacon, wiper switched up
     kOpBoot,        // host: load, vehicle specification, initialise
+    kOpSelfTest,    // driver: keys 5 and 6 held at standstill for up to 7.5 s, then released
     kOpCount
 };
 
@@ -107,7 +108,7 @@ inline constexpr Op kOpTable[32] = {
     kOpElapse,  kOpPower,    kOpBrake,    kOpReverser,    kOpKeyDown,    kOpKeyDown,  kOpKeyUp,
     kOpKeyUp,   kOpHorn,     kOpDoorOpen, kOpDoorClose,   kOpSignal,     kOpBeacon,   kOpBeacon,
     kOpDrive,   kOpDrive,    kOpDrive,    kOpDrive,       kOpTap,        kOpAtoStart, kOpCabEntry,
-    kOpWeather, kOpBoot,     kOpElapse,   kOpDrive,
+    kOpWeather, kOpBoot,     kOpSelfTest, kOpDrive,
 };
 
 inline constexpr int32_t kInterestingInts[] = {
@@ -298,7 +299,12 @@ public:
                 Reverser(1);
                 Power(0);
                 Brake(0);
-                Beacon(ATS_BEACONDATA{2, 0, 0.0f, AheadMetre(50 + 20 * src.u8())});
+                // The station beacon also ends the authority at its own position: mostly 150 m
+                // past the stop, one time in four where the train stands, so that it waits there.
+                const uint8_t b = src.u8();
+                const int32_t ahead = 50 + 20 * b;
+                const float end = (b & 3) == 3 ? 0.0f : static_cast<float>(ahead + 150);
+                Beacon(ATS_BEACONDATA{2, 0, end, AheadMetre(ahead)});
                 if (!ato.atomode) {
                     Down(kKeyAtoSelect);
                     Up(kKeyAtoSelect);
@@ -314,10 +320,11 @@ public:
                 break;
             }
             case kOpCabEntry: {
-                static constexpr int32_t kLineSpeeds[4] = {40, 60, 80, 120};
+                // Steps of 5 km/h lower the line speed under a running ATO without a trip.
+                static constexpr int32_t kLineSpeeds[8] = {40, 55, 60, 65, 75, 80, 85, 120};
                 const uint8_t b = src.u8();
-                Beacon(ATS_BEACONDATA{11, 0, 0.0f, kLineSpeeds[b & 3]});
-                Beacon(ATS_BEACONDATA{1, 0, 100.0f + 40.0f * src.u8(), (b >> 2) % 10});
+                Beacon(ATS_BEACONDATA{11, 0, 0.0f, kLineSpeeds[b & 7]});
+                Beacon(ATS_BEACONDATA{1, 0, 100.0f + 40.0f * src.u8(), (b >> 3) % 10});
                 const int32_t aspect = src.u8() % 8;
                 Call("SetSignal", [&] { SetSignal(aspect); });
                 break;
@@ -330,6 +337,18 @@ public:
                     Down(key);
                     Up(key);
                 }
+                break;
+            }
+            case kOpSelfTest: {
+                const uint8_t b = src.u8();
+                if (!std::isfinite(st_.speed) || !std::isfinite(st_.location)) Heal();
+                st_.speed = 0.0f;
+                Down(kKeyTestA);
+                Down(kKeyTestB);
+                for (int i = 0; i < 25 * (b % 16) && !failed_ && calls_ < maxCalls; ++i) DriveFrame(20);
+                const int32_t first = (b & 16) ? kKeyTestA : kKeyTestB;
+                Up(first);
+                Up(first == kKeyTestA ? kKeyTestB : kKeyTestA);
                 break;
             }
             case kOpBoot:
