@@ -13,6 +13,15 @@
 
 #include "bench/scripts.h"
 
+// Under callgrind each catch-up frame is dumped on its own, so that the script can give the
+// costliest single frame as well as the mean. Outside valgrind the request does nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define DUMP_FRAME() CALLGRIND_DUMP_STATS_AT("frame")
+#else
+#define DUMP_FRAME() ((void)0)
+#endif
+
 using cabsignal::bench::ElapseFn;
 using cabsignal::bench::Session;
 
@@ -109,6 +118,7 @@ void Worst(Session& s) {
     for (int i = 0; i < 200; ++i) {
         service.Act();
         Frame(s, 500, &measure_catch_up);
+        DUMP_FRAME();
     }
     std::fprintf(stderr, "worst: atorun %d, wiper mode %d\n", cabsignal::ato.atorun, cabsignal::shield.wiperMode);
 }
