@@ -62,23 +62,28 @@ void Frame(Session& s, int32_t gap, ElapseFn e) {
 
 namespace {
 
-void Ato(Session& s) {
+bool Ato(Session& s) {
     s.Boot();
     s.Rain(100);
     s.WiperTo(2);
     cabsignal::bench::AtoService service(s);
     service.Begin(80);
     unsigned long cruise = 0;
+    int stations = 0;
     for (int i = 0; i < 10 * 60 * 50; ++i) {
         service.Act();
+        const bool wasDriving = s.AtoDriving();
         const bool c = service.Cruising() && s.st.speed > 20.0f;
         cruise += c;
         Frame(s, 20, c ? &measure_ato_cruise : &measure_ato_other);
+        stations += wasDriving && cabsignal::ato.atorun == 0;  // stopped at the platform
     }
-    std::fprintf(stderr, "ato: %lu cruising frames, at %.0f m\n", cruise, s.st.location);
+    std::fprintf(stderr, "ato: %lu cruising frames, %d stations, at %.0f m\n", cruise, stations, s.st.location);
+    // A count is only worth its session: the ATO must really run from station to station.
+    return cruise >= 10000 && stations >= 4;
 }
 
-void Mixed(Session& s, long minutes, bool tenths) {
+bool Mixed(Session& s, long minutes, bool tenths) {
     s.Boot();
     cabsignal::bench::MixedSession session(s, 20261221u);
     session.Begin();
@@ -103,9 +108,10 @@ void Mixed(Session& s, long minutes, bool tenths) {
     }
     std::fprintf(stderr, "mixed: %ld frames, %ld under ATO, %ld in interventions, at %.0f m\n", frames, driving,
                  interventions, s.st.location);
+    return driving > frames / 5 && interventions > 0 && driving < frames;
 }
 
-void Worst(Session& s) {
+bool Worst(Session& s) {
     s.Boot();
     s.Rain(100);
     s.WiperTo(2);
@@ -121,6 +127,7 @@ void Worst(Session& s) {
         DUMP_FRAME();
     }
     std::fprintf(stderr, "worst: atorun %d, wiper mode %d\n", cabsignal::ato.atorun, cabsignal::shield.wiperMode);
+    return s.AtoDriving() && cabsignal::shield.wiperMode == 2;
 }
 
 }  // namespace
@@ -128,15 +135,17 @@ void Worst(Session& s) {
 int main(int argc, char** argv) {
     static Session s;
     const char* what = argc > 1 ? argv[1] : "ato";
-    if (std::strcmp(what, "ato") == 0) Ato(s);
-    else if (std::strcmp(what, "mixed") == 0) Mixed(s, 60, false);
-    else if (std::strcmp(what, "worst") == 0) Worst(s);
-    else if (std::strcmp(what, "tenhours") == 0) Mixed(s, 600, true);
+    bool realistic = false;
+    if (std::strcmp(what, "ato") == 0) realistic = Ato(s);
+    else if (std::strcmp(what, "mixed") == 0) realistic = Mixed(s, 60, false);
+    else if (std::strcmp(what, "worst") == 0) realistic = Worst(s);
+    else if (std::strcmp(what, "tenhours") == 0) realistic = Mixed(s, 600, true);
     else {
         std::fprintf(stderr, "usage: frame_cost ato|mixed|worst|tenhours\n");
         return 2;
     }
     for (const Measured& m : measured)
         if (m.frames > 0) std::printf("frames %s %lu\n", m.name, m.frames);
-    return 0;
+    if (!realistic) std::fprintf(stderr, "%s: the session did not drive as scripted\n", what);
+    return realistic ? 0 : 1;
 }
