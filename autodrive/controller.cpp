@@ -56,7 +56,7 @@ void WriteBrake(int32_t notch) noexcept { frame.gHandles.brake = notch; }
 bool BrakesVented() noexcept { return frame.gState.brakeCylinderPressure < kPowerInterlockPressure; }
 
 float CurveSpeed(double distance) noexcept {
-    return static_cast<float>(kMsToKmh * std::sqrt(kCurveFactor * distance));
+    return NarrowToFloat(kMsToKmh * std::sqrt(kCurveFactor * distance));
 }
 
 // Speed below the control speed: depart, power or coast.

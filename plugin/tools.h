@@ -1,7 +1,9 @@
 // Timer test and the numeric conversions every module shares.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,6 +46,18 @@ inline int32_t TruncToInt(double x) noexcept {
     if (x > 0.0) return INT32_MAX;
     if (x < 0.0) return INT32_MIN;
     return 0;
+}
+
+// double -> float rounding to nearest for every input. A finite double beyond the float range
+// has no defined conversion in C++, so it is mapped to what IEEE rounding gives: FLT_MAX up to
+// half an ulp beyond it, infinity from there on (the tie goes to infinity, FLT_MAX being odd).
+inline float NarrowToFloat(double x) noexcept {
+    constexpr double kMax = static_cast<double>(FLT_MAX);
+    constexpr double kOverflow = kMax + 0x1p103;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    if (x > kMax) return x >= kOverflow ? kInf : FLT_MAX;
+    if (x < -kMax) return x <= -kOverflow ? -kInf : -FLT_MAX;
+    return static_cast<float>(x);
 }
 
 // trunc(x) as a double (for digit extraction): NaN stays NaN, which TruncToInt maps to 0.

@@ -57,7 +57,7 @@ void TakeAuthorityEnd(const ATS_BEACONDATA& beacon, bool clearExtension) noexcep
     const double position = BeaconPosition(beacon);
     const double authority = AuthorityPosition(position);
     if (BeyondAuthority(authority) && prot.trainmode == kModeCabAuthority) prot.cpssound = 3;
-    prot.lomalocation = static_cast<float>(authority);
+    prot.lomalocation = NarrowToFloat(authority);
 
     if (clearExtension) {
         prot.irmode = false;
@@ -72,7 +72,7 @@ void TakeAuthorityEnd(const ATS_BEACONDATA& beacon, bool clearExtension) noexcep
             prot.stasiglocation = position;
             Chime();
         } else if (prot.sig != 0) {
-            prot.lomalocation = static_cast<float>(position);
+            prot.lomalocation = NarrowToFloat(position);
             prot.trainmode = kModeCabEntry;
         }
     }

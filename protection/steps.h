@@ -2,9 +2,7 @@
 // they share. Internal to the protection.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
-#include <limits>
 
 #include "autodrive/autodrive.h"
 #include "plugin/atsplugin.h"
@@ -19,17 +17,6 @@ inline void ChimeUnlessAtoDrives() noexcept {
     if (CheckATO()) SetSound(kSoundChime, kSoundPlayOnce);
 }
 
-// double -> float rounding to nearest for every input. A finite double beyond the float range
-// has no defined conversion in C++, so it is mapped to what IEEE rounding gives: FLT_MAX up to
-// half an ulp beyond it, infinity from there on (the tie goes to infinity, FLT_MAX being odd).
-inline float NarrowToFloat(double x) noexcept {
-    constexpr double kMax = static_cast<double>(FLT_MAX);
-    constexpr double kOverflow = kMax + 0x1p103;
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    if (x > kMax) return x >= kOverflow ? kInf : FLT_MAX;
-    if (x < -kMax) return x <= -kOverflow ? -kInf : -FLT_MAX;
-    return static_cast<float>(x);
-}
 
 // Overspeed, intervention braking and standstill supervision, in their frame order.
 void OverspeedSupervision() noexcept;
