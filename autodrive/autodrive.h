@@ -9,6 +9,26 @@
 
 namespace cabsignal {
 
+// Run phases (`atorun`).
+inline constexpr int32_t kRunStopped = 0;
+inline constexpr int32_t kRunDeparting = 1;
+inline constexpr int32_t kRunPowering = 2;
+inline constexpr int32_t kRunCoasting = 3;
+inline constexpr int32_t kRunHeld = 4;  // at the end of the movement authority
+inline constexpr int32_t kRunInterrupted = 9;
+
+// Availability (`atostate`), recomputed every frame.
+inline constexpr int32_t kAtoUnavailable = 0;
+inline constexpr int32_t kAtoInterrupted = 1;
+inline constexpr int32_t kAtoAvailable = 2;
+
+// Vigilance stages (`dvsmode`).
+inline constexpr int32_t kDvsOff = 0;
+inline constexpr int32_t kDvsArmed = 1;
+inline constexpr int32_t kDvsWarning = 2;
+inline constexpr int32_t kDvsChime = 3;
+inline constexpr int32_t kDvsAlarm = 4;
+
 struct Autodrive {
     bool atomode = false;  // selected by the driver
     int32_t atostate = 0;  // 0 unavailable, 1 interrupted, 2 available

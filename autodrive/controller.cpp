@@ -43,12 +43,6 @@ constexpr int32_t kPowerHigh = 4;
 constexpr int32_t kBrakeHold = 1;
 constexpr int32_t kBrakeAuthorityHold = 5;
 
-// Phases of a run.
-constexpr int32_t kRunDeparting = 1;
-constexpr int32_t kRunPowering = 2;
-constexpr int32_t kRunCoasting = 3;
-constexpr int32_t kRunHeld = 4;
-constexpr int32_t kRunInterrupted = 9;
 
 void WritePower(int32_t notch) noexcept { frame.gHandles.power = notch; }
 void WriteBrake(int32_t notch) noexcept { frame.gHandles.brake = notch; }
@@ -163,7 +157,7 @@ void AutomaticTrainOperation(float permitspd, double targetdis, int32_t trainmod
                              bool ebpb) noexcept {
     const ControlSpeeds c = FormControlSpeeds(permitspd, targetdis, trainmode);
     // atostate is still the availability the previous frame's status steps found.
-    const bool driving = ato.atomode && MajorMode(trainmode) != MajorMode(kModeTripOverspeed) && ato.atostate == 2 && ato.atorun != 0 &&
+    const bool driving = ato.atomode && MajorMode(trainmode) != MajorMode(kModeTripOverspeed) && ato.atostate == kAtoAvailable && ato.atorun != kRunStopped &&
                          ato.atorun != kRunInterrupted;
     if (driving) DrivingStep(c, trainmode);
     StatusSteps(c.stopdis, trainmode, ebpb);

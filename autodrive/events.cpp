@@ -5,7 +5,7 @@
 
 namespace cabsignal {
 
-bool CheckATO() noexcept { return ato.atorun <= 0; }
+bool CheckATO() noexcept { return ato.atorun <= kRunStopped; }
 
 void ATOKeyDown(int32_t key) noexcept {
     if (key == kKeyAtoSelect) {
@@ -15,18 +15,18 @@ void ATOKeyDown(int32_t key) noexcept {
             ato.atomode = true;
         } else {
             ato.atomode = false;
-            ato.atorun = 0;
+            ato.atorun = kRunStopped;
             SwitchDvsOff();
         }
     } else if (key == kKeyDvsAck) {
-        if (ato.dvsmode <= 0) return;
+        if (ato.dvsmode <= kDvsOff) return;
         const TimerSlot now = frame.gState.time;
         ato.dvstime45s = now;
         ato.dvstime65s = now;
         ato.dvstime85s = now;
-        if (ato.dvsmode == 4) ato.overtime = true;
+        if (ato.dvsmode == kDvsAlarm) ato.overtime = true;
         SetSound(kSoundDvs, kSoundStop);
-        ato.dvsmode = 1;
+        ato.dvsmode = kDvsArmed;
     }
 }
 
@@ -37,16 +37,16 @@ void ATOKeyUp(int32_t key) noexcept {
     ato.dvstime45s = now;
     ato.dvstime65s = now;
     ato.dvstime85s = now;
-    ato.dvsmode = 1;
-    ato.atorun = 1;
+    ato.dvsmode = kDvsArmed;
+    ato.atorun = kRunDeparting;
     ato.atodoor = false;
 }
 
 void ATODoor(bool open) noexcept {
     // Doors opening while the train moves under ATO interrupt the run; every other door event
     // ends it.
-    const bool driving = ato.atorun != 0 && ato.atorun != 9;
-    ato.atorun = (open && driving && frame.gState.speed > 0.0f) ? 9 : 0;
+    const bool driving = ato.atorun != kRunStopped && ato.atorun != kRunInterrupted;
+    ato.atorun = (open && driving && frame.gState.speed > 0.0f) ? kRunInterrupted : kRunStopped;
     if (open) {
         ato.doorclose = false;
         SwitchDvsOff();

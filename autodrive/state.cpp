@@ -7,13 +7,13 @@ namespace cabsignal {
 Autodrive ato;
 
 bool StartConditionsHold() noexcept {
-    return ato.atomode && frame.gState.speed == 0.0f && ato.atostate == 2 && ato.atorun == 0 &&
+    return ato.atomode && frame.gState.speed == 0.0f && ato.atostate == kAtoAvailable && ato.atorun == kRunStopped &&
            ato.stationmode && ato.doorclose && ato.powerhandle && ato.brakehandle && ato.atodoor;
 }
 
 void SwitchDvsOff() noexcept {
-    if (ato.dvsmode == 4) SetSound(kSoundDvs, kSoundStop);
-    ato.dvsmode = 0;
+    if (ato.dvsmode == kDvsAlarm) SetSound(kSoundDvs, kSoundStop);
+    ato.dvsmode = kDvsOff;
 }
 
 }  // namespace cabsignal

@@ -9,17 +9,8 @@ namespace cabsignal {
 
 namespace {
 
-constexpr int32_t kUnavailable = 0;
-constexpr int32_t kInterrupted = 1;
-constexpr int32_t kAvailable = 2;
-
-constexpr int32_t kRunStopped = 0;
-constexpr int32_t kRunDeparting = 1;
-constexpr int32_t kRunInterrupted = 9;
-
 constexpr int32_t kBrakeStandby = 5;
 constexpr int32_t kBrakeAtoHold = 8;
-constexpr int32_t kBrakeEmergency = 9;
 
 // A train at rest within this distance of the curve's end has made its stop.
 constexpr double kStopWindow = 5.0;
@@ -30,17 +21,12 @@ constexpr int32_t kDvsWarningAfter = 45000;
 constexpr int32_t kDvsChimeAfter = 65000;
 constexpr int32_t kDvsAlarmAfter = 85000;
 
-constexpr int32_t kDvsOff = 0;
-constexpr int32_t kDvsArmed = 1;
-constexpr int32_t kDvsWarning = 2;
-constexpr int32_t kDvsChime = 3;
-constexpr int32_t kDvsAlarm = 4;
 
 int32_t Lit(bool on) noexcept { return on ? 1 : 0; }
 
 // Selected, available and not running: stand on the brake and keep the vigilance cycle off.
 void StandbyHold() noexcept {
-    if (ato.atorun == kRunStopped && ato.atomode && ato.atostate == kAvailable) {
+    if (ato.atorun == kRunStopped && ato.atomode && ato.atostate == kAtoAvailable) {
         frame.gHandles.brake = kBrakeStandby;
         frame.gHandles.power = 0;
         SwitchDvsOff();
@@ -54,15 +40,15 @@ void StopDetection(double stopdis) noexcept {
 // Availability is recomputed every frame; only an interrupted run carries over to the next.
 void Availability(int32_t trainmode, bool ebpb) noexcept {
     if (!IsAtoMode(trainmode) || !ato.reverserhandle) {
-        ato.atostate = kUnavailable;
+        ato.atostate = kAtoUnavailable;
         return;
     }
     const bool driverIntervened = !ato.powerhandle || !ato.brakehandle || ebpb;
     if ((ato.atomode && driverIntervened && ato.atorun != kRunStopped) || ato.atorun == kRunInterrupted) {
-        ato.atostate = kInterrupted;
+        ato.atostate = kAtoInterrupted;
         ato.atorun = kRunInterrupted;
     } else {
-        ato.atostate = kAvailable;
+        ato.atostate = kAtoAvailable;
     }
 }
 
@@ -78,14 +64,14 @@ void FlashAtoLamp(int32_t now) noexcept {
 }
 
 void HoldingBrakesAndAtoLamp(bool ebpb, int32_t now) noexcept {
-    if (ato.atostate == kInterrupted) {
+    if (ato.atostate == kAtoInterrupted) {
         frame.gHandles.brake = (ato.atomode && !ebpb) ? kBrakeAtoHold : kBrakeEmergency;
         FlashAtoLamp(now);
         return;
     }
     ato.atolighton = kTimerIdle;
     ato.atolightoff = kTimerIdle;
-    if (ato.atostate == kUnavailable) {
+    if (ato.atostate == kAtoUnavailable) {
         SetPanel(kPanelAtoLamp, 0);
         if (ato.atomode) frame.gHandles.brake = kBrakeAtoHold;
     } else {

@@ -11,6 +11,10 @@ namespace cabsignal {
 
 inline constexpr int32_t kPluginVersion = 0x00020000;
 
+// The brake notch both the protection and the ATO command as the emergency brake, whatever the
+// vehicle's own notch count.
+inline constexpr int32_t kBrakeEmergency = 9;
+
 struct Frame {
     ATS_VEHICLESPEC gTrainspecs{};
     ATS_VEHICLESTATE gState{};

@@ -13,7 +13,6 @@ constexpr int32_t kLampTestPeriod = 10000;
 constexpr int32_t kReadyHoldPeriod = 5000;  // key 6 held alone this long reaches mode 150
 constexpr int32_t kStandbyPeriod = 7000;    // after key 6 is released, until standby
 
-constexpr int32_t kBrakeEmergency = 9;
 constexpr int32_t kBrakeTestSecondPhase = 3;
 constexpr double kLampTestTargetSpeed = 888.0;
 constexpr double kLampTestTargetDistance = 1237.5;  // fills the whole distance bar

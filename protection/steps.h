@@ -10,8 +10,6 @@
 
 namespace cabsignal {
 
-inline constexpr int32_t kBrakeEmergency = 9;
-
 // Limit-change and extension chimes stay silent while the ATO drives.
 inline void ChimeUnlessAtoDrives() noexcept {
     if (CheckATO()) SetSound(kSoundChime, kSoundPlayOnce);
