@@ -5,6 +5,7 @@
 #include "autodrive/autodrive.h"
 #include "plugin/atsplugin.h"
 #include "protection/protection.h"
+#include "protection/steps.h"
 
 namespace cabsignal {
 
@@ -33,8 +34,6 @@ constexpr int32_t kLineChangeThreshold = 1000;
 constexpr int32_t kLineChangeScale = 1000000;
 // Type-2 data above this value are station positions, which also end the authority here.
 constexpr int32_t kExtensionStationFrom = 20;
-
-void Chime() noexcept { SetSound(kSoundChime, kSoundPlayOnce); }
 
 double BeaconPosition(const ATS_BEACONDATA& beacon) noexcept {
     return frame.gState.location + static_cast<double>(beacon.distance);

@@ -5,6 +5,7 @@
 #include "autodrive/autodrive.h"
 #include "plugin/atsplugin.h"
 #include "protection/protection.h"
+#include "protection/steps.h"
 
 namespace cabsignal {
 
@@ -25,8 +26,6 @@ constexpr std::array<FollowSetting, 3> kFollowEntries{{
 }};
 
 bool AtStandstill() noexcept { return frame.gState.speed == 0.0f; }
-
-void Chime() noexcept { SetSound(kSoundChime, kSoundPlayOnce); }
 
 void ReleaseIntervention() noexcept {
     if (!IsInterventionMode(prot.trainmode) || !AtStandstill()) return;

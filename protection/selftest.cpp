@@ -3,6 +3,7 @@
 // used: a timer that is polled while idle keeps advancing, and that is part of the behaviour.
 #include "plugin/atsplugin.h"
 #include "protection/protection.h"
+#include "protection/steps.h"
 
 namespace cabsignal {
 
@@ -17,7 +18,6 @@ constexpr int32_t kBrakeTestSecondPhase = 3;
 constexpr double kLampTestTargetSpeed = 888.0;
 constexpr double kLampTestTargetDistance = 1237.5;  // fills the whole distance bar
 
-void Chime() noexcept { SetSound(kSoundChime, kSoundPlayOnce); }
 }  // namespace
 
 void SelfTestStep() noexcept {

@@ -1,5 +1,5 @@
 // The steps of the protection's frame that live outside supervision.cpp, and the small helpers
-// they share. Internal to the protection.
+// (chimes) its files share. Internal to the protection.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,12 @@
 
 namespace cabsignal {
 
+// The protection chime, played once.
+inline void Chime() noexcept { SetSound(kSoundChime, kSoundPlayOnce); }
+
 // Limit-change and extension chimes stay silent while the ATO drives.
 inline void ChimeUnlessAtoDrives() noexcept {
-    if (CheckATO()) SetSound(kSoundChime, kSoundPlayOnce);
+    if (CheckATO()) Chime();
 }
 
 
