@@ -10,7 +10,7 @@ bool CheckATO() noexcept { return ato.atorun <= kRunStopped; }
 void ATOKeyDown(int32_t key) noexcept {
     if (key == kKeyAtoSelect) {
         // Selecting or deselecting is only allowed at a dead stop: not even creeping counts.
-        if (frame.gState.speed != 0.0f) return;
+        if (!AtStandstill()) return;
         if (!ato.atomode) {
             ato.atomode = true;
         } else {

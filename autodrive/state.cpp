@@ -7,7 +7,7 @@ namespace cabsignal {
 Autodrive ato;
 
 bool StartConditionsHold() noexcept {
-    return ato.atomode && frame.gState.speed == 0.0f && ato.atostate == kAtoAvailable && ato.atorun == kRunStopped &&
+    return ato.atomode && AtStandstill() && ato.atostate == kAtoAvailable && ato.atorun == kRunStopped &&
            ato.stationmode && ato.doorclose && ato.powerhandle && ato.brakehandle && ato.atodoor;
 }
 

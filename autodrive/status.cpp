@@ -22,8 +22,6 @@ constexpr int32_t kDvsChimeAfter = 65000;
 constexpr int32_t kDvsAlarmAfter = 85000;
 
 
-int32_t Lit(bool on) noexcept { return on ? 1 : 0; }
-
 // Selected, available and not running: stand on the brake and keep the vigilance cycle off.
 void StandbyHold() noexcept {
     if (ato.atorun == kRunStopped && ato.atomode && ato.atostate == kAtoAvailable) {
@@ -34,7 +32,7 @@ void StandbyHold() noexcept {
 }
 
 void StopDetection(double stopdis) noexcept {
-    if (stopdis < kStopWindow && frame.gState.speed == 0.0f) ato.atorun = kRunStopped;
+    if (stopdis < kStopWindow && AtStandstill()) ato.atorun = kRunStopped;
 }
 
 // Availability is recomputed every frame; only an interrupted run carries over to the next.

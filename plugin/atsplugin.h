@@ -36,6 +36,12 @@ struct Frame {
 
 extern Frame frame;
 
+// Standstill is a speed of exactly 0.0: any other value, however small, counts as moving.
+inline bool AtStandstill() noexcept { return frame.gState.speed == 0.0f; }
+
+// A lamp's panel value.
+inline int32_t Lit(bool on) noexcept { return on ? 1 : 0; }
+
 // Writes through a compile-time channel need no check.
 inline void SetPanel(Channel c, int32_t value) noexcept { frame.gPanel[c.index] = value; }
 inline int32_t Panel(Channel c) noexcept { return frame.gPanel[c.index]; }

@@ -40,7 +40,6 @@ constexpr double kDockingReach = 2.0;
 
 double Location() noexcept { return frame.gState.location; }
 double Speed() noexcept { return frame.gState.speed; }
-int32_t Lit(bool on) noexcept { return on ? 1 : 0; }
 
 // Platforms where the door indication applies; both bounds are outside.
 struct Window {

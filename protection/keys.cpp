@@ -25,8 +25,6 @@ constexpr std::array<FollowSetting, 3> kFollowEntries{{
     {4, kModeFollow60, 60, 308.6419753},
 }};
 
-bool AtStandstill() noexcept { return frame.gState.speed == 0.0f; }
-
 void ReleaseIntervention() noexcept {
     if (!IsInterventionMode(prot.trainmode) || !AtStandstill()) return;
     // Without an aspect, past the end of authority or after a restricted trip there is no
