@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "sim/predicate.h"
-#include "sim/vehicle.h"
+#include "sim/scenario/condition.h"
+#include "sim/run/vehicle.h"
 
 namespace cabsim {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/summary.h"
+#include "sim/report/report.h"
 #include "uplot_assets.h"
 
 namespace cabsim {

@@ -1,4 +1,4 @@
-#include "sim/predicate.h"
+#include "sim/scenario/condition.h"
 
 #include <cctype>
 #include <cmath>

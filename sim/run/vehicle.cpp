@@ -1,4 +1,4 @@
-#include "sim/vehicle.h"
+#include "sim/run/vehicle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/predicate.h"
+#include "sim/scenario/condition.h"
 
 namespace cabsim {
 

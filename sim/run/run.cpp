@@ -1,4 +1,4 @@
-#include "sim/run.h"
+#include "sim/run/run.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "plugin/channels.h"
-#include "sim/loader.h"
-#include "sim/vehicle.h"
+#include "sim/host/plugin.h"
+#include "sim/run/vehicle.h"
 
 namespace cabsim {
 

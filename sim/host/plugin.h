@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "plugin/exports.h"
 #include "plugin/records.h"
+#include "sim/host/library.h"
 
 namespace cabsim {
 
@@ -44,26 +46,26 @@ private:
     void LogInt(const char* name, int32_t v);
     int BufferId(const int32_t* p);
 
-    void* handle_ = nullptr;
+    Library lib_;
     std::FILE* log_ = nullptr;
     const int32_t* buffers_[8] = {};  // host buffers seen so far, numbered 1.. in the log
 
-    void (*load_)() = nullptr;
-    void (*dispose_)() = nullptr;
-    int32_t (*version_)() = nullptr;
-    void (*spec_)(ATS_VEHICLESPEC) = nullptr;
-    void (*init_)(int32_t) = nullptr;
-    HandleOutput (*elapse_)(ATS_VEHICLESTATE, int32_t*, int32_t*) = nullptr;
-    void (*power_)(int32_t) = nullptr;
-    void (*brake_)(int32_t) = nullptr;
-    void (*reverser_)(int32_t) = nullptr;
-    void (*keyDown_)(int32_t) = nullptr;
-    void (*keyUp_)(int32_t) = nullptr;
-    void (*horn_)(int32_t) = nullptr;
-    void (*doorOpen_)() = nullptr;
-    void (*doorClose_)() = nullptr;
-    void (*signal_)(int32_t) = nullptr;
-    void (*beacon_)(ATS_BEACONDATA) = nullptr;
+    void(ATS_CALL* load_)() = nullptr;
+    void(ATS_CALL* dispose_)() = nullptr;
+    int32_t(ATS_CALL* version_)() = nullptr;
+    void(ATS_CALL* spec_)(ATS_VEHICLESPEC) = nullptr;
+    void(ATS_CALL* init_)(int32_t) = nullptr;
+    HandleOutput(ATS_CALL* elapse_)(ATS_VEHICLESTATE, int32_t*, int32_t*) = nullptr;
+    void(ATS_CALL* power_)(int32_t) = nullptr;
+    void(ATS_CALL* brake_)(int32_t) = nullptr;
+    void(ATS_CALL* reverser_)(int32_t) = nullptr;
+    void(ATS_CALL* keyDown_)(int32_t) = nullptr;
+    void(ATS_CALL* keyUp_)(int32_t) = nullptr;
+    void(ATS_CALL* horn_)(int32_t) = nullptr;
+    void(ATS_CALL* doorOpen_)() = nullptr;
+    void(ATS_CALL* doorClose_)() = nullptr;
+    void(ATS_CALL* signal_)(int32_t) = nullptr;
+    void(ATS_CALL* beacon_)(ATS_BEACONDATA) = nullptr;
 };
 
 }  // namespace cabsim

@@ -1,6 +1,4 @@
-#include "sim/loader.h"
-
-#include <dlfcn.h>
+#include "sim/host/plugin.h"
 
 #include <bit>
 #include <cinttypes>
@@ -9,10 +7,10 @@ namespace cabsim {
 
 namespace {
 template <typename F>
-bool Bind(void* handle, F& fn, const char* name, std::string& error) {
-    fn = reinterpret_cast<F>(dlsym(handle, name));
+bool Bind(const Library& lib, F& fn, const char* name, const std::string& path, std::string& error) {
+    fn = reinterpret_cast<F>(lib.Find(name));
     if (fn == nullptr) {
-        error = std::string("the library has no export ") + name;
+        error = path + ": the library has no export " + name;
         return false;
     }
     return true;
@@ -22,28 +20,19 @@ uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
 }  // namespace
 
-Plugin::~Plugin() {
-    if (handle_ != nullptr) dlclose(handle_);
-}
+Plugin::~Plugin() = default;
 
 bool Plugin::Open(const std::string& path, std::string& error) {
-    // A path without a slash would be searched for on the library path, not taken as given.
-    std::string p = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* why = dlerror();
-        error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
-        return false;
-    }
-    return Bind(handle_, load_, "Load", error) && Bind(handle_, dispose_, "Dispose", error) &&
-           Bind(handle_, version_, "GetPluginVersion", error) &&
-           Bind(handle_, spec_, "SetVehicleSpec", error) && Bind(handle_, init_, "Initialize", error) &&
-           Bind(handle_, elapse_, "Elapse", error) && Bind(handle_, power_, "SetPower", error) &&
-           Bind(handle_, brake_, "SetBrake", error) && Bind(handle_, reverser_, "SetReverser", error) &&
-           Bind(handle_, keyDown_, "KeyDown", error) && Bind(handle_, keyUp_, "KeyUp", error) &&
-           Bind(handle_, horn_, "HornBlow", error) && Bind(handle_, doorOpen_, "DoorOpen", error) &&
-           Bind(handle_, doorClose_, "DoorClose", error) && Bind(handle_, signal_, "SetSignal", error) &&
-           Bind(handle_, beacon_, "SetBeaconData", error);
+    if (!lib_.Open(path, error)) return false;
+    return Bind(lib_, load_, "Load", path, error) && Bind(lib_, dispose_, "Dispose", path, error) &&
+           Bind(lib_, version_, "GetPluginVersion", path, error) &&
+           Bind(lib_, spec_, "SetVehicleSpec", path, error) && Bind(lib_, init_, "Initialize", path, error) &&
+           Bind(lib_, elapse_, "Elapse", path, error) && Bind(lib_, power_, "SetPower", path, error) &&
+           Bind(lib_, brake_, "SetBrake", path, error) && Bind(lib_, reverser_, "SetReverser", path, error) &&
+           Bind(lib_, keyDown_, "KeyDown", path, error) && Bind(lib_, keyUp_, "KeyUp", path, error) &&
+           Bind(lib_, horn_, "HornBlow", path, error) && Bind(lib_, doorOpen_, "DoorOpen", path, error) &&
+           Bind(lib_, doorClose_, "DoorClose", path, error) && Bind(lib_, signal_, "SetSignal", path, error) &&
+           Bind(lib_, beacon_, "SetBeaconData", path, error);
 }
 
 void Plugin::Record(std::FILE* log) {

@@ -1,7 +1,7 @@
 // The train as the host moves it: fixed steps, no wall clock, so every run is repeatable.
 #pragma once
 
-#include "sim/scenario.h"
+#include "sim/scenario/scenario.h"
 
 namespace cabsim {
 

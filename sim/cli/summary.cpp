@@ -1,0 +1,59 @@
+#include "sim/cli/summary.h"
+
+#include <cstdio>
+
+namespace cabsim {
+
+void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std::vector<Check>& checks) {
+    std::fprintf(out, "%s: %s\n", s.name.c_str(), s.description.c_str());
+    std::fprintf(out, "  ran %.1f s (%lld frames), %.1f m to %.1f m\n", r.endTime, static_cast<long long>(r.frames),
+                 s.startPosition, r.endPosition);
+    if (!r.stations.empty()) {
+        std::fprintf(out, "\n  %-16s %10s %12s %9s %10s  %s\n", "station", "arrival s", "stop error m", "dwell s",
+                     "depart s", "doors");
+        for (const StationResult& st : r.stations) {
+            if (st.pass) {
+                std::fprintf(out, "  %-16s %10s\n", st.name.c_str(), "passed");
+            } else if (!st.arrived) {
+                std::fprintf(out, "  %-16s %10s\n", st.name.c_str(), "not reached");
+            } else {
+                char dwell[32] = "-", dep[32] = "-";
+                if (st.doorsClosed >= 0) std::snprintf(dwell, sizeof dwell, "%.1f", st.doorsClosed - st.doorsOpen);
+                if (st.departure >= 0) std::snprintf(dep, sizeof dep, "%.1f", st.departure);
+                std::fprintf(out, "  %-16s %10.1f %+12.2f %9s %10s  %s\n", st.name.c_str(), st.arrival, st.stopError,
+                             dwell, dep, st.doors.c_str());
+            }
+        }
+    }
+    std::fprintf(out, "\n  interventions: %zu\n", r.interventions.size());
+    for (const Intervention& iv : r.interventions) {
+        char rel[48] = "still holding";
+        if (iv.released >= 0) std::snprintf(rel, sizeof rel, "released at %.1f s", iv.released);
+        std::fprintf(out, "    %8.1f s  %10.1f m  mode %d  %s; %s\n", iv.time, iv.position, iv.mode, iv.why.c_str(), rel);
+    }
+    std::fprintf(out, "  top speed %.1f km/h at %.0f m", r.topSpeed, r.topSpeedAt);
+    if (r.maxOver > -1e8)
+        std::fprintf(out, "; at most %+.1f km/h against the permitted speed shown (%.0f km/h at %.0f m)", r.maxOver,
+                     r.maxOverPermitted, r.maxOverAt);
+    std::fprintf(out, "\n");
+    int warnings = 0, alarms = 0, acks = 0;
+    for (const DvsEvent& d : r.dvs) {
+        if (d.to == 2) ++warnings;
+        if (d.to == 4) ++alarms;
+        if (d.to == 1 && d.from >= 2) ++acks;
+    }
+    std::fprintf(out, "  vigilance: %d warnings, %d alarms, %d acknowledged\n", warnings, alarms, acks);
+    for (const DvsEvent& d : r.dvs) {
+        static const char* kStage[] = {"off", "armed", "warning", "chime", "alarm"};
+        if (d.to < 2 && d.from < 2) continue;
+        const char* to = d.to >= 0 && d.to <= 4 ? kStage[d.to] : "?";
+        std::fprintf(out, "    %8.1f s  %10.1f m  %s%s\n", d.time, d.position, to,
+                     d.to == 1 ? " (acknowledged)" : "");
+    }
+    if (!checks.empty()) {
+        std::fprintf(out, "\n  expectations:\n");
+        for (const Check& c : checks) std::fprintf(out, "    %s  %s\n", c.ok ? "ok  " : "FAIL", c.text.c_str());
+    }
+}
+
+}  // namespace cabsim

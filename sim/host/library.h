@@ -1,0 +1,27 @@
+// A dynamic library opened by path: the one face cabsim has over dlopen (POSIX) and
+// LoadLibrary (Windows). Nothing else in cabsim knows which platform it runs on.
+#pragma once
+
+#include <string>
+
+namespace cabsim {
+
+class Library {
+public:
+    Library() = default;
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Opens the library at `path` (UTF-8), taken as given, never searched for; on failure
+    // returns false and says what is wrong in `error`, naming the file.
+    bool Open(const std::string& path, std::string& error);
+    // The address of the export `name`, or nullptr.
+    void* Find(const char* name) const;
+    bool IsOpen() const { return handle_ != nullptr; }
+
+private:
+    void* handle_ = nullptr;
+};
+
+}  // namespace cabsim
