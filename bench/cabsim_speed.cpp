@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/run.h"
-#include "sim/scenario.h"
+#include "sim/run/run.h"
+#include "sim/scenario/scenario.h"
 
 namespace {
 
