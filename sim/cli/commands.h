@@ -12,5 +12,12 @@ inline constexpr int kExitInvalid = 2;  // invalid input, usage or I/O error
 
 // cabsim SCENARIO [options]: run a scenario.
 int RunCommand(int argc, char** argv);
+// cabsim validate LIBRARY [options]: the plug-in checks; __check runs one in a child process.
+int ValidateCommand(int argc, char** argv);
+int ValidateChildCommand(int argc, char** argv);
+// cabsim compare LIB_A LIB_B SCENARIO: the first divergence between two builds; __replay feeds a
+// call log to one build in a child process.
+int CompareCommand(int argc, char** argv);
+int ReplayChildCommand(int argc, char** argv);
 
 }  // namespace cabsim
