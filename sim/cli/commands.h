@@ -11,5 +11,7 @@ inline constexpr int kExitInvalid = 2;  // invalid input, usage or I/O error
 
 // cabsim SCENARIO [options]: run a scenario.
 int RunCommand(int argc, char** argv);
+// cabsim lint SCENARIO [--deny RULE] [--allow RULE]: check the route without running it.
+int LintCommand(int argc, char** argv);
 
 }  // namespace cabsim
