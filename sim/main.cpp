@@ -18,6 +18,7 @@ constexpr Command kCommands[] = {
     {"__check", cabsim::ValidateChildCommand},
     {"compare", cabsim::CompareCommand},
     {"__replay", cabsim::ReplayChildCommand},
+    {"lint", cabsim::LintCommand},
 };
 
 }  // namespace

@@ -19,5 +19,7 @@ int ValidateChildCommand(int argc, char** argv);
 // call log to one build in a child process.
 int CompareCommand(int argc, char** argv);
 int ReplayChildCommand(int argc, char** argv);
+// cabsim lint SCENARIO [--deny RULE] [--allow RULE]: check the route without running it.
+int LintCommand(int argc, char** argv);
 
 }  // namespace cabsim

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <initializer_list>
 #include <sstream>
+#include <filesystem>
 #include <toml++/toml.h>
 
 #include "sim/scenario/ranges.h"
+#include "sim/scenario/beacon_table.h"
 
 namespace cabsim {
 
@@ -211,6 +213,10 @@ public:
         return out;
     }
 
+    SourceLoc Loc(const toml::node& n) const {
+        return SourceLoc{file_, static_cast<int>(n.source().begin.line), static_cast<int>(n.source().begin.column)};
+    }
+
     void Require(bool ok, const toml::node& n, const std::string& field, const std::string& what) const {
         if (!ok) Fail(n.source(), field, what);
     }
@@ -299,7 +305,7 @@ void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
 }
 
 void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
-    r.CheckKeys(t, "route", {"signal", "beacon", "signal_change", "station"});
+    r.CheckKeys(t, "route", {"signal", "beacon", "beacons", "signal_change", "station"});
     s.initialSignal = r.Int(t, "route", "signal", false, 0);
     auto beacons = r.Tables(t, "route", "beacon");
     for (size_t i = 0; i < beacons.size(); ++i) {
@@ -318,8 +324,25 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         } else {
             x.distance = static_cast<float>(r.NumIn(b, p, "distance", false, 0.0, -kMaxPosition, kMaxPosition, "m"));
         }
-        (void)r.Str(b, p, "note", false, "");
+        x.note = r.Str(b, p, "note", false, "");
+        x.where = r.Loc(b);
+        x.order = static_cast<int>(s.beacons.size());
         s.beacons.push_back(x);
+    }
+    if (const toml::node* n = t.get("beacons")) {
+        // A table next to the scenario, as a spreadsheet exports it; its own faults name its lines.
+        s.beaconTable = r.Str(t, "route", "beacons", true, "");
+        std::filesystem::path table = std::filesystem::path(s.file).parent_path() / s.beaconTable;
+        std::string err;
+        std::vector<Beacon> rows;
+        if (!ReadBeaconTable(table.string(), rows, err)) {
+            if (err.empty()) r.Fail(n->source(), "route.beacons", "cannot read " + table.string());
+            throw ScenarioError(err);
+        }
+        for (Beacon& b : rows) {
+            b.order = static_cast<int>(s.beacons.size());
+            s.beacons.push_back(std::move(b));
+        }
     }
     std::stable_sort(s.beacons.begin(), s.beacons.end(), [](const Beacon& a, const Beacon& b) { return a.at < b.at; });
 
@@ -358,6 +381,7 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         x.doors = r.Str(st, p, "doors", false, "left");
         x.window = r.NumIn(st, p, "window", false, 5.0, 0.0, kMaxPosition, "m");
         x.pass = r.Bool(st, p, "pass", false);
+        x.where = r.Loc(st);
         if (x.doors != "left" && x.doors != "right" && x.doors != "both")
             r.Fail(st.get("doors")->source(), p + ".doors", "expected \"left\", \"right\" or \"both\"");
         if (x.dwell < 0) r.Fail(st.get("dwell")->source(), p + ".dwell", "must not be negative");
@@ -510,7 +534,7 @@ Scenario FromTable(const toml::table& root, const std::string& path) {
     Reader r(path);
     Scenario s;
     s.file = path;
-    r.CheckKeys(root, "", {"name", "description", "run", "vehicle", "route", "driver", "expect"});
+    r.CheckKeys(root, "", {"name", "description", "run", "vehicle", "route", "driver", "expect", "lint"});
     s.name = r.Str(root, "", "name", true, "");
     s.description = r.Str(root, "", "description", false, "");
 
@@ -535,6 +559,19 @@ Scenario FromTable(const toml::table& root, const std::string& path) {
     if (const toml::table* route = r.SubTable(root, "", "route", false)) ReadRoute(r, *route, s);
     if (const toml::table* driver = r.SubTable(root, "", "driver", false)) ReadDriver(r, *driver, s);
     if (const toml::table* expect = r.SubTable(root, "", "expect", false)) ReadExpect(r, *expect, s.expect);
+    if (const toml::table* lint = r.SubTable(root, "", "lint", false)) {
+        r.CheckKeys(*lint, "lint", {"allow"});
+        if (const toml::node* n = lint->get("allow")) {
+            const toml::array* a = n->as_array();
+            if (a == nullptr) r.Fail(n->source(), "lint.allow", "expected an array of rule ids or names");
+            for (size_t i = 0; i < a->size(); ++i) {
+                const toml::node* e = a->get(i);
+                if (!e->is_string()) r.Fail(e->source(), "lint.allow[" + std::to_string(i) + "]", "expected a rule id or name");
+                s.lintAllow.emplace_back(e->as_string()->get());
+                s.lintAllowAt.push_back(r.Loc(*e));
+            }
+        }
+    }
     return s;
 }
 

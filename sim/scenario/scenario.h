@@ -31,6 +31,13 @@ struct Vehicle {
     std::vector<double> gradient;                   // per mille, positive uphill
 };
 
+// Where an item of the route was written: the scenario file or a beacon table, line and column
+// from 1. Route checks point their findings here.
+struct SourceLoc {
+    std::string file;
+    int line = 0, column = 0;
+};
+
 struct Beacon {
     double at = 0.0;  // route position where the train passes it
     int type = 0;
@@ -39,6 +46,9 @@ struct Beacon {
     double to = 0.0;
     float distance = 0.0f;
     int data = 0;
+    std::string note;
+    SourceLoc where;
+    int order = 0;  // place in the list as written (beacons are kept sorted by position)
 };
 
 enum class Trigger : uint8_t { Time, Position, Condition };
@@ -57,6 +67,7 @@ struct Station {
     std::string doors = "left";
     double window = 5.0;  // doors open when the train stands within this distance of the stop
     bool pass = false;    // the train runs through without stopping
+    SourceLoc where;
 };
 
 struct Action {
@@ -105,6 +116,10 @@ struct Scenario {
     std::vector<Station> stations;
     std::vector<Action> actions;
     Expectations expect;
+    // [lint] allow: route checks this scenario means to trip (it says why in a comment).
+    std::vector<std::string> lintAllow;
+    std::vector<SourceLoc> lintAllowAt;
+    std::string beaconTable;  // route.beacons: the table the beacons came from, or empty
 };
 
 // A fault in the scenario input; the message names the file, the line and the field.
