@@ -8,6 +8,7 @@
 
 #include "plugin/channels.h"
 #include "sim/host/plugin.h"
+#include "sim/run/driver.h"
 #include "sim/run/vehicle.h"
 
 namespace cabsim {
@@ -188,6 +189,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     double lastChartPos = -std::numeric_limits<double>::infinity();
     float lastChartSpeed = -1.0f;
     double elapsedLocation = 0.0;  // what the library holds as the train position
+    Controls controls(lib, drvReverser, drvPower, drvBrake, doorsOpen);
 
     for (int64_t n = 0;; ++n) {
         const int64_t t = frameTime(n);
@@ -286,6 +288,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             double frac = static_cast<double>(t - startMs) / static_cast<double>(endMs - startMs);
             std::fprintf(stderr, "\r  %7.1f s  %10.1f m  %6.1f km/h  %3.0f%%  ", ts, st.location, st.speed, frac * 100.0);
         }
+
+        if (opts.driver != nullptr) opts.driver->Frame(obs, out);
 
         if (t >= endMs || (s.endPosition > 0.0 && st.location >= s.endPosition)) {
             res.endTime = ts;
@@ -409,6 +413,12 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
                 doorsOpen = false;
             }
             if (a.horn != -1000) lib.HornBlow(a.horn);
+            obs.driverBrake = drvBrake;
+            obs.driverPower = drvPower;
+            obs.doorsOpen = doorsOpen;
+        }
+        if (opts.driver != nullptr) {
+            opts.driver->Act(controls);
             obs.driverBrake = drvBrake;
             obs.driverPower = drvPower;
             obs.doorsOpen = doorsOpen;

@@ -11,12 +11,15 @@
 
 namespace cabsim {
 
+class Driver;
+
 struct RunOptions {
     std::string library;
     std::FILE* csv = nullptr;     // per-frame trace, or none
     std::FILE* record = nullptr;  // call log, or none
     bool progress = false;        // a progress line on stderr
     bool chart = true;            // keep the points for the HTML report
+    Driver* driver = nullptr;     // someone at the controls besides the script, or none
 };
 
 struct StationResult {
