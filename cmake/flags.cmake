@@ -2,7 +2,8 @@
 # contracted into fused multiply-adds, and 32-bit x86 computes in SSE2 rather than x87.
 set(CABSIGNAL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wno-sign-conversion)
 set(CABSIGNAL_FP -ffp-contract=off)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+# (Emscripten calls its target x86, but WebAssembly has IEEE float32/float64 arithmetic of its own.)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" AND NOT EMSCRIPTEN)
     list(APPEND CABSIGNAL_FP -msse2 -mfpmath=sse)
 endif()
 

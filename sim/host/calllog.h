@@ -21,11 +21,12 @@
 #include <vector>
 
 #include "plugin/records.h"
+#include "sim/host/trace.h"
 
 namespace cabsim::calllog {
 
 inline constexpr const char* kHeader = "cabsignal-calls 1";
-inline constexpr int kEntries = 256;
+inline constexpr int kEntries = kTraceEntries;
 using Buffer = std::array<int32_t, kEntries>;
 
 // One line of the log, split at single spaces.
@@ -105,25 +106,17 @@ public:
         return slot->live.data();
     }
 
-    // Appends " p<i>=<v>" (or s) for every entry that differs from the last report of buffer `id`.
+    // Appends the entries of buffer `id` that changed since its last report.
     void Report(int32_t id, char tag, std::string& line) {
         if (id == 0) return;
         Slot& slot = *buffers_[id];
-        char item[32];
-        for (int i = 0; i < kEntries; ++i) {
-            if (slot.reported && slot.live[i] == slot.last[i]) continue;
-            std::snprintf(item, sizeof item, " %c%d=%" PRId32, tag, i, slot.live[i]);
-            line += item;
-        }
-        slot.last = slot.live;
-        slot.reported = true;
+        TraceChanges(tag, slot.live.data(), slot.trace, line);
     }
 
 private:
     struct Slot {
         Buffer live;
-        Buffer last;
-        bool reported = false;
+        TraceBuffer trace;
     };
     std::map<int32_t, std::unique_ptr<Slot>> buffers_;
 };
@@ -235,10 +228,7 @@ struct Replayer {
         int32_t* sound = buffers.Get(soundId);
         const HandleOutput out = lib.Elapse(s, panel, sound);
 
-        char head[96];
-        std::snprintf(head, sizeof head, "%ld %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32, elapseIndex++,
-                      out.brake, out.power, out.reverser, out.constantSpeed);
-        line = head;
+        TraceHead(elapseIndex++, out, line);
         buffers.Report(panelId, 'p', line);
         buffers.Report(soundId, 's', line);
         line += '\n';

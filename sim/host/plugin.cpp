@@ -125,7 +125,11 @@ HandleOutput Plugin::Elapse(const ATS_VEHICLESTATE& st, int32_t* panel, int32_t*
         Log("Elapse %016" PRIx64 " %08" PRIx32 " %" PRId32 " %08" PRIx32, Bits(st.location), Bits(st.speed), st.time,
             Bits(st.brakeCylinderPressure));
         for (float r : st.reserved) Log(" %08" PRIx32, Bits(r));
-        Log(" %d %d\n", BufferId(panel), BufferId(sound));
+        // Numbered in a fixed order (the sound array first, as every log so far has it): the
+        // order in which a call's arguments are evaluated differs between compilers.
+        const int soundId = BufferId(sound);
+        const int panelId = BufferId(panel);
+        Log(" %d %d\n", panelId, soundId);
     }
     InLibrary in("Elapse");
     return elapse_(st, panel, sound);

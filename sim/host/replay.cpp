@@ -4,24 +4,31 @@
 //
 //   replay <library> <calls.log> [<trace>|-]
 //
-// One source for both sides: dlopen on Linux, LoadLibrary and __stdcall on Windows.
+// One source for every side: dlopen on Linux, LoadLibrary and __stdcall on Windows, the library
+// linked in on WebAssembly; which one is the loader face's business (sim/host/library.h).
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #define REPLAY_CALL __stdcall
 #else
-#include <dlfcn.h>
 #define REPLAY_CALL
 #endif
 
+#include <array>
+#include <cerrno>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "plugin/records.h"
+#include "sim/host/library.h"
 #include "sim/host/calllog.h"
 
 namespace {
@@ -47,59 +54,21 @@ struct Exports {
     void(REPLAY_CALL* SetBeaconData)(ATS_BEACONDATA) = nullptr;
 };
 
-class Library {
-public:
-    ~Library() {
-#if defined(_WIN32)
-        if (module_ != nullptr) FreeLibrary(module_);
-#else
-        if (module_ != nullptr) dlclose(module_);
-#endif
-    }
-
-    bool Open(const char* path, Exports& e, std::string& error) {
-#if defined(_WIN32)
-        module_ = LoadLibraryA(path);
-        if (module_ == nullptr) {
-            error = "cannot load " + std::string(path) + ": error " + std::to_string(GetLastError());
-            return false;
-        }
-#else
-        module_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (module_ == nullptr) {
-            error = dlerror();
-            return false;
-        }
-#endif
-        return Bind(e.Load, "Load", error) && Bind(e.Dispose, "Dispose", error) &&
-               Bind(e.GetPluginVersion, "GetPluginVersion", error) &&
-               Bind(e.SetVehicleSpec, "SetVehicleSpec", error) && Bind(e.Initialize, "Initialize", error) &&
-               Bind(e.Elapse, "Elapse", error) && Bind(e.SetPower, "SetPower", error) &&
-               Bind(e.SetBrake, "SetBrake", error) && Bind(e.SetReverser, "SetReverser", error) &&
-               Bind(e.KeyDown, "KeyDown", error) && Bind(e.KeyUp, "KeyUp", error) &&
-               Bind(e.HornBlow, "HornBlow", error) && Bind(e.DoorOpen, "DoorOpen", error) &&
-               Bind(e.DoorClose, "DoorClose", error) && Bind(e.SetSignal, "SetSignal", error) &&
-               Bind(e.SetBeaconData, "SetBeaconData", error);
-    }
-
-private:
-    template <typename F>
-    bool Bind(F& fn, const char* name, std::string& error) {
-#if defined(_WIN32)
-        fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-#else
-        fn = reinterpret_cast<F>(dlsym(module_, name));
-#endif
+// Binds the sixteen exports by name through the loader face (dlopen, LoadLibrary, or the
+// library linked into the replayer itself).
+bool Bind(const cabsim::Library& library, Exports& e, std::string& error) {
+    auto bind = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library.Find(name));
         if (fn == nullptr) error = std::string("missing export ") + name;
         return fn != nullptr;
-    }
-
-#if defined(_WIN32)
-    HMODULE module_ = nullptr;
-#else
-    void* module_ = nullptr;
-#endif
-};
+    };
+    return bind(e.Load, "Load") && bind(e.Dispose, "Dispose") && bind(e.GetPluginVersion, "GetPluginVersion") &&
+           bind(e.SetVehicleSpec, "SetVehicleSpec") && bind(e.Initialize, "Initialize") &&
+           bind(e.Elapse, "Elapse") && bind(e.SetPower, "SetPower") && bind(e.SetBrake, "SetBrake") &&
+           bind(e.SetReverser, "SetReverser") && bind(e.KeyDown, "KeyDown") && bind(e.KeyUp, "KeyUp") &&
+           bind(e.HornBlow, "HornBlow") && bind(e.DoorOpen, "DoorOpen") && bind(e.DoorClose, "DoorClose") &&
+           bind(e.SetSignal, "SetSignal") && bind(e.SetBeaconData, "SetBeaconData");
+}
 
 std::vector<char> ReadAll(std::FILE* in) {
     std::vector<char> text;
@@ -136,9 +105,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    Library library;
+    cabsim::Library library;
     std::string error;
-    if (!library.Open(argv[1], r.lib, error)) {
+    if (!library.Open(argv[1], error) || !Bind(library, r.lib, error)) {
         std::fprintf(stderr, "replay: %s\n", error.c_str());
         return 2;
     }

@@ -10,6 +10,7 @@
 #include "sim/host/guard.h"
 #include "sim/host/plugin.h"
 #include "sim/run/contract.h"
+#include "sim/run/driver.h"
 #include "sim/run/vehicle.h"
 
 namespace cabsim {
@@ -212,6 +213,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     double lastChartPos = -std::numeric_limits<double>::infinity();
     float lastChartSpeed = -1.0f;
     double elapsedLocation = 0.0;  // what the library holds as the train position
+    Controls controls(lib, drvReverser, drvPower, drvBrake, doorsOpen);
 
     for (int64_t n = 0;; ++n) {
         const int64_t t = frameTime(n);
@@ -312,6 +314,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             double frac = static_cast<double>(t - startMs) / static_cast<double>(endMs - startMs);
             std::fprintf(stderr, "\r  %7.1f s  %10.1f m  %6.1f km/h  %3.0f%%  ", ts, st.location, st.speed, frac * 100.0);
         }
+
+        if (opts.driver != nullptr) opts.driver->Frame(obs, out);
 
         if (t >= endMs || (s.endPosition > 0.0 && st.location >= s.endPosition) ||
             (opts.maxFrames > 0 && res.frames >= opts.maxFrames)) {
@@ -441,6 +445,12 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
                 obs.doorsOpen = doorsOpen;
             }
             if (as.next == as.due.size()) as.due.clear(), as.next = 0;
+        }
+        if (opts.driver != nullptr) {
+            opts.driver->Act(controls);
+            obs.driverBrake = drvBrake;
+            obs.driverPower = drvPower;
+            obs.doorsOpen = doorsOpen;
         }
     }
     lib.Dispose();

@@ -11,6 +11,8 @@
 
 namespace cabsim {
 
+class Driver;
+
 struct RunOptions {
     std::string library;
     std::FILE* csv = nullptr;     // per-frame trace, or none
@@ -18,6 +20,7 @@ struct RunOptions {
     bool progress = false;        // a progress line on stderr
     bool chart = true;            // keep the points for the HTML report
     int64_t maxFrames = 0;        // > 0: the run also ends after this many frames
+    Driver* driver = nullptr;     // someone at the controls besides the script, or none
 };
 
 struct StationResult {

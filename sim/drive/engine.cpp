@@ -1,0 +1,182 @@
+// The drive page's engine: cabsim's own run loop, vehicle model, route events and call log,
+// with the library linked in, compiled to WebAssembly. The page reaches it through the C
+// functions below; nothing here knows about the page beyond them.
+//
+// The run loop runs as it does in cabsim, frame by frame, and after each frame asks the driver
+// at the page. When the frame's time has caught up with the time the page has granted, the loop
+// waits (cab_wait, an asynchronous import): the page draws the cab, takes the driver's inputs and
+// grants the next slice of time, and the loop goes on where it stood.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "plugin/channels.h"
+#include "sim/host/trace.h"
+#include "sim/report/report.h"
+#include "sim/run/driver.h"
+#include "sim/run/expectations.h"
+#include "sim/run/run.h"
+#include "sim/scenario/scenario.h"
+
+extern "C" void cab_wait();  // implemented by the page: suspends the loop until it grants more time
+
+namespace {
+
+using cabsim::Controls;
+using cabsim::Observation;
+
+// What the page can ask the driver to do; the values are the library's own.
+enum class Input : int { Reverser = 1, Power, Brake, KeyDown, KeyUp, Horn, Doors };
+
+struct Pending {
+    Input what;
+    int value;
+};
+
+// The state the page reads after each wait, as doubles at fixed places.
+enum StateField : int {
+    kTime, kPosition, kSpeed, kPressure, kBrake, kPower, kReverser, kDriverBrake, kDriverPower, kMode,
+    kPermitted, kDoorsOpen, kStation, kFrames, kEnded, kStateFields
+};
+
+class PageDriver : public cabsim::Driver {
+public:
+    void Frame(const Observation& o, const HandleOutput& out) override {
+        last_ = o;
+        out_ = out;
+        if (trace_ != nullptr) {
+            cabsim::TraceHead(frames_, out, line_);
+            cabsim::TraceChanges('p', o.panel, panelTrace_, line_);
+            cabsim::TraceChanges('s', o.sound, soundTrace_, line_);
+            line_ += '\n';
+            std::fwrite(line_.data(), 1, line_.size(), trace_);
+        }
+        ++frames_;
+        Publish();
+        if (o.time >= granted_) cab_wait();
+    }
+
+    void Act(Controls& c) override {
+        for (const Pending& p : pending_) {
+            switch (p.what) {
+                case Input::Reverser: c.Reverser(p.value); break;
+                case Input::Power: c.Power(p.value); break;
+                case Input::Brake: c.Brake(p.value); break;
+                case Input::KeyDown: c.KeyDown(p.value); break;
+                case Input::KeyUp: c.KeyUp(p.value); break;
+                case Input::Horn: c.Horn(p.value); break;
+                case Input::Doors: c.Doors(p.value != 0); break;
+            }
+        }
+        pending_.clear();
+    }
+
+    void Queue(Input what, int value) { pending_.push_back(Pending{what, value}); }
+    void Grant(double seconds) { granted_ = seconds; }
+    void SetTrace(std::FILE* f) { trace_ = f; }
+    const Observation& Last() const { return last_; }
+    double* State() { return state_; }
+    void Publish() {
+        const Observation& o = last_;
+        state_[kTime] = o.time;
+        state_[kPosition] = o.position;
+        state_[kSpeed] = o.speed;
+        state_[kPressure] = o.pressure;
+        state_[kBrake] = out_.brake;
+        state_[kPower] = out_.power;
+        state_[kReverser] = out_.reverser;
+        state_[kDriverBrake] = o.driverBrake;
+        state_[kDriverPower] = o.driverPower;
+        state_[kMode] = o.mode;
+        state_[kPermitted] = o.permitted;
+        state_[kDoorsOpen] = o.doorsOpen ? 1 : 0;
+        state_[kStation] = o.station;
+        state_[kFrames] = static_cast<double>(frames_);
+    }
+    void End() { state_[kEnded] = 1; }
+
+private:
+    Observation last_;
+    HandleOutput out_{};
+    std::vector<Pending> pending_;
+    double granted_ = 0.0;
+    long frames_ = 0;
+    std::FILE* trace_ = nullptr;
+    std::string line_;
+    cabsim::TraceBuffer panelTrace_, soundTrace_;
+    double state_[kStateFields] = {};
+};
+
+PageDriver driver;
+cabsim::Scenario scenario;
+cabsim::Results results;
+std::string failure;
+
+}  // namespace
+
+extern "C" {
+
+// Runs the scenario read from `path` (TOML, as cabsim reads it) for up to `seconds` of host
+// time, recording the calls to `callsPath` and the frames as the page saw them to `tracePath`.
+// `keepScript` 0 leaves the driving to the page alone. Returns 0 when the run ends, 2 when it
+// cannot start (the reason in drive_failure()).
+EMSCRIPTEN_KEEPALIVE int drive_run(const char* path, int keepScript, double seconds, const char* callsPath,
+                                   const char* tracePath) {
+    try {
+        scenario = cabsim::ReadScenario(path);
+    } catch (const cabsim::ScenarioError& e) {
+        failure = e.what();
+        return 2;
+    }
+    if (keepScript == 0) scenario.actions.clear();
+    scenario.endTime = seconds;
+    scenario.endPosition = 0.0;  // the driver decides where to stop
+
+    std::FILE* calls = std::fopen(callsPath, "wb");
+    std::FILE* trace = std::fopen(tracePath, "wb");
+    if (calls == nullptr || trace == nullptr) {
+        failure = "cannot open the drive's call log or trace";
+        return 2;
+    }
+    driver.SetTrace(trace);
+    cabsim::RunOptions opts;
+    opts.library = "cabsignal (linked)";
+    opts.record = calls;
+    opts.driver = &driver;
+    const bool ok = cabsim::Run(scenario, opts, results, failure);
+    driver.End();
+    std::fclose(calls);
+    std::fclose(trace);
+    return ok ? 0 : 2;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* drive_failure() { return failure.c_str(); }
+
+// Frames run until their time (s since the start) reaches `seconds`.
+EMSCRIPTEN_KEEPALIVE void drive_grant(double seconds) { driver.Grant(seconds); }
+// Queues a driver input for the gap before the next frame (see Input for `what`).
+EMSCRIPTEN_KEEPALIVE void drive_input(int what, int value) { driver.Queue(static_cast<Input>(what), value); }
+EMSCRIPTEN_KEEPALIVE double* drive_state() { return driver.State(); }
+EMSCRIPTEN_KEEPALIVE const int32_t* drive_panel() { return driver.Last().panel; }
+EMSCRIPTEN_KEEPALIVE const int32_t* drive_sound() { return driver.Last().sound; }
+
+// Writes the report of the run so far to `path`, as cabsim writes it at the end of a run: the
+// run is closed at the last frame, and the expectations are checked against it.
+EMSCRIPTEN_KEEPALIVE int drive_report(const char* path) {
+    cabsim::Results r = results;
+    const Observation& o = driver.Last();
+    r.endTime = o.time;
+    r.endPosition = o.position;
+    r.finalMode = o.mode;
+    r.finalHolds.clear();
+    for (const cabsim::Condition& c : scenario.expect.final) r.finalHolds.push_back(o.panel != nullptr && c.Holds(o));
+    std::vector<cabsim::Check> checks = cabsim::CheckExpectations(scenario, r);
+    return cabsim::WriteReport(path, scenario, r, checks, failure) ? 0 : 2;
+}
+
+// Puts everything recorded so far into the call log and trace files.
+EMSCRIPTEN_KEEPALIVE int drive_flush() { return std::fflush(nullptr); }
+
+}  // extern "C"

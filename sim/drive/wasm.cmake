@@ -1,0 +1,57 @@
+# The WebAssembly tree: the core with its sixteen exports linked in, reached through the loader
+# face's static side, so the same sources as every other build run unchanged. Each program is
+# one JavaScript file with the module inside (base64), which loads from a file:// page as well
+# as under Node.js.
+set(CABSIGNAL_WASM_LINK -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1)
+
+# replay.js: the call-log replayer, run by Node.js with the real file system.
+add_executable(replay ${PROJECT_SOURCE_DIR}/sim/host/replay.cpp ${PROJECT_SOURCE_DIR}/sim/host/library_static.cpp)
+target_include_directories(replay PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(replay PRIVATE cabsignal cabsignal_core)
+target_link_options(replay PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+cabsignal_apply_flags(replay)
+
+# drive_engine.js: the run loop, vehicle model, route events, call log and report of cabsim with
+# the library linked in, for the drive page. The scenario comes in as its TOML text and is read
+# by cabsim's own reader (toml++, header-only here).
+find_path(CABSIGNAL_TOMLPP_INCLUDE toml++/toml.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# Only toml++'s folder, not the host's whole include directory with its C library headers.
+set(toml_include ${CMAKE_BINARY_DIR}/tomlplusplus)
+file(MAKE_DIRECTORY ${toml_include})
+file(CREATE_LINK ${CABSIGNAL_TOMLPP_INCLUDE}/toml++ ${toml_include}/toml++ SYMBOLIC)
+
+set(UPLOT_DIR ${PROJECT_SOURCE_DIR}/sim/report/node_modules/uplot/dist)
+set(UPLOT_HEADER ${CMAKE_BINARY_DIR}/generated/uplot_assets.h)
+add_custom_command(
+    OUTPUT ${UPLOT_HEADER}
+    COMMAND ${CMAKE_COMMAND} -DJS=${UPLOT_DIR}/uPlot.iife.min.js -DCSS=${UPLOT_DIR}/uPlot.min.css
+            -DOUT=${UPLOT_HEADER} -P ${PROJECT_SOURCE_DIR}/sim/report/embed_assets.cmake
+    DEPENDS ${UPLOT_DIR}/uPlot.iife.min.js ${UPLOT_DIR}/uPlot.min.css ${PROJECT_SOURCE_DIR}/sim/report/embed_assets.cmake
+    COMMENT "Embedding uPlot into the report writer")
+
+set(sim ${PROJECT_SOURCE_DIR}/sim)
+add_executable(drive_engine
+    ${sim}/drive/engine.cpp
+    ${sim}/host/library_static.cpp ${sim}/host/plugin.cpp ${sim}/host/guard.cpp ${sim}/host/guard_posix.cpp
+    ${sim}/scenario/scenario.cpp ${sim}/scenario/condition.cpp ${sim}/scenario/beacon_table.cpp
+    ${sim}/run/vehicle.cpp ${sim}/run/run.cpp ${sim}/run/expectations.cpp ${sim}/run/driver.cpp
+    ${sim}/run/contract.cpp
+    ${sim}/report/report.cpp
+    ${UPLOT_HEADER})
+target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_include_directories(drive_engine SYSTEM PRIVATE ${toml_include})
+target_compile_definitions(drive_engine PRIVATE TOML_HEADER_ONLY=1)
+target_compile_options(drive_engine PRIVATE -include ${sim}/drive/compat.h)
+target_link_libraries(drive_engine PRIVATE cabsignal cabsignal_core)
+cabsignal_apply_flags(drive_engine)
+# clang also flags a constant that cabsim keeps unused (gcc, which builds cabsim, does not).
+target_compile_options(drive_engine PRIVATE -Wno-unused-const-variable)
+# Asyncify lets the run loop wait for the page in the middle of a frame loop.
+set(engine_exports _drive_run _drive_failure _drive_grant _drive_input _drive_state _drive_panel _drive_sound
+    _drive_report _drive_flush _malloc _free)
+list(JOIN engine_exports "," engine_exports)
+target_link_options(drive_engine PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=web,node -sMODULARIZE=1
+    -sEXPORT_NAME=createDriveEngine -sASYNCIFY=1 -sASYNCIFY_IMPORTS=[cab_wait]
+    -sEXPORTED_FUNCTIONS=[${engine_exports}] -sEXPORTED_RUNTIME_METHODS=[FS,ccall,UTF8ToString]
+    --js-library ${sim}/drive/engine_lib.js)
+set_property(TARGET drive_engine APPEND PROPERTY LINK_DEPENDS ${sim}/drive/engine_lib.js)

@@ -1,0 +1,44 @@
+// Someone at the controls while a run goes on, besides or instead of the scenario's script: a
+// person at the drive page, say. The run loop shows them every frame and lets them act between
+// that frame and the next; whatever they do reaches the library by the calls a scripted action
+// makes, so it lands in the call log too.
+#pragma once
+
+#include "plugin/records.h"
+#include "sim/scenario/condition.h"
+
+namespace cabsim {
+
+class Plugin;
+
+// The driver's handles, keys and the doors, as the run loop holds them.
+class Controls {
+public:
+    Controls(Plugin& lib, int& reverser, int& power, int& brake, bool& doorsOpen)
+        : lib_(lib), reverser_(reverser), power_(power), brake_(brake), doorsOpen_(doorsOpen) {}
+    void Reverser(int position);
+    void Power(int notch);
+    void Brake(int notch);
+    void KeyDown(int key);
+    void KeyUp(int key);
+    void Horn(int type);
+    void Doors(bool open);
+
+private:
+    Plugin& lib_;
+    int& reverser_;
+    int& power_;
+    int& brake_;
+    bool& doorsOpen_;
+};
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+    // After each frame: what the cab shows (o.panel, o.sound) and what the library returned.
+    virtual void Frame(const Observation& o, const HandleOutput& out) = 0;
+    // Between that frame and the next, after the route's events and the script.
+    virtual void Act(Controls& controls) = 0;
+};
+
+}  // namespace cabsim
