@@ -260,7 +260,11 @@ bool Replay(char* text, Replayer<Lib>& r, std::string& error) {
             Fields fields(p);
             std::string why;
             if (fields.Count() > 0 && !r.Run(fields, why)) {
-                error = ":" + std::to_string(lineNo) + ": " + why;
+                // Appended piece by piece: GCC 12's -Wrestrict misreads the chained operator+ here.
+                error = ':';
+                error += std::to_string(lineNo);
+                error += ": ";
+                error += why;
                 return false;
             }
         }
