@@ -167,7 +167,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     }
     res.seenAt.assign(s.expect.seen.size(), -1.0);
     res.neverAt.assign(s.expect.never.size(), -1.0);
-    if (opts.chart) res.chart.reserve(static_cast<size_t>(s.endTime) * 8 + 4096);
+    // Room for a typical run's points up front; a longer run grows the vector as it goes.
+    if (opts.chart) res.chart.reserve(std::min<size_t>(static_cast<size_t>(s.endTime) * 8 + 4096, size_t{1} << 20));
 
     size_t beaconIdx = 0;
     while (beaconIdx < s.beacons.size() && s.beacons[beaconIdx].at < s.startPosition) ++beaconIdx;
