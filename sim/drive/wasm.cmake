@@ -33,7 +33,7 @@ set(sim ${PROJECT_SOURCE_DIR}/sim)
 add_executable(drive_engine
     ${sim}/drive/engine.cpp
     ${sim}/host/library_static.cpp ${sim}/host/plugin.cpp ${sim}/host/guard.cpp ${sim}/host/guard_posix.cpp
-    ${sim}/scenario/scenario.cpp ${sim}/scenario/condition.cpp ${sim}/scenario/beacon_table.cpp
+    ${sim}/scenario/scenario.cpp ${sim}/scenario/condition.cpp ${sim}/scenario/beacon_table.cpp ${sim}/scenario/text_check.cpp
     ${sim}/run/vehicle.cpp ${sim}/run/run.cpp ${sim}/run/expectations.cpp ${sim}/run/driver.cpp
     ${sim}/run/contract.cpp
     ${sim}/report/report.cpp

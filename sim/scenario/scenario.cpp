@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <filesystem>
@@ -10,6 +13,7 @@
 
 #include "sim/scenario/ranges.h"
 #include "sim/scenario/beacon_table.h"
+#include "sim/scenario/text_check.h"
 
 namespace cabsim {
 
@@ -509,16 +513,18 @@ void ThrowParseError(const toml::parse_error& err, const std::string& path) {
 
 Scenario ReadScenario(const std::string& path) {
     CheckScenarioFile(path);
-    toml::table root;
-    try {
-        root = toml::parse_file(path);
-    } catch (const toml::parse_error& err) {
-        ThrowParseError(err, path);
-    }
-    return FromTable(root, path);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) throw ScenarioError("cannot read " + path + ": " + std::strerror(errno));
+    return ReadScenarioText(text.str(), path);
 }
 
 Scenario ReadScenarioText(std::string_view text, const std::string& name) {
+    if (size_t line = 0, column = 0; !AsciiOutsideStrings(text, line, column)) {
+        throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                            ": not valid TOML: a non-ASCII character outside a string or a comment");
+    }
     toml::table root;
     try {
         root = toml::parse(text, name);
