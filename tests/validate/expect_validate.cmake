@@ -1,9 +1,15 @@
 # Runs `cabsim validate LIBRARY` at the highest strictness with a fixed seed. EXPECT_FAIL empty:
 # every check must pass (warnings allowed) and the exit status be 0. Otherwise exactly that
-# check must fail, and the exit status be 1.
+# check must fail, and the exit status be 1. EXPECT_UNLOADABLE: exit 2, nothing run.
 execute_process(COMMAND ${CABSIM} validate ${LIBRARY} --strictness 3 --seed 20261221 --timeout 100
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
+if(EXPECT_UNLOADABLE)
+    if(NOT rc EQUAL 2 OR NOT err MATCHES "cannot load " OR out MATCHES "PASS|FAIL")
+        message(FATAL_ERROR "expected exit 2 with the loader's reason and no check run, got exit ${rc}")
+    endif()
+    return()
+endif()
 string(REGEX MATCHALL "(^|\n)FAIL [a-z-]+" fails "${out}")
 set(failed "")
 foreach(f ${fails})
@@ -21,7 +27,12 @@ else()
     if(NOT rc EQUAL 1 OR NOT failed STREQUAL EXPECT_FAIL)
         message(FATAL_ERROR "expected only ${EXPECT_FAIL} to fail (exit 1), got exit ${rc}, failed: ${failed}")
     endif()
-    if(NOT out MATCHES "FAIL ${EXPECT_FAIL}: [^\n]*call [0-9]+[^\n]*\\(seed 20261221\\)")
+    # Faults found in a call name it; interface faults are found before any call.
+    set(call "call [0-9]+[^\n]*")
+    if(EXPECT_FAIL STREQUAL "interface")
+        set(call "")
+    endif()
+    if(NOT out MATCHES "FAIL ${EXPECT_FAIL}: [^\n]*${call}\\(seed 20261221\\)")
         message(FATAL_ERROR "the failure must name the call and the seed")
     endif()
     if(NOT out MATCHES "rerun: [^\n]* validate [^\n]* --check ${EXPECT_FAIL} --seed 20261221 --strictness 3")

@@ -92,7 +92,9 @@ ATS_API(void) SetBrake(int32_t notch) noexcept { handles.brake = notch; }
 ATS_API(void) SetReverser(int32_t position) noexcept { handles.reverser = position; }
 ATS_API(void) KeyDown(int32_t) noexcept { sound[1] = 1; }
 ATS_API(void) KeyUp(int32_t) noexcept {}
+#if !defined(FAULT_MISSING_EXPORT)
 ATS_API(void) HornBlow(int32_t) noexcept {}
+#endif
 ATS_API(void) DoorOpen() noexcept {}
 ATS_API(void) DoorClose() noexcept {}
 ATS_API(void) SetSignal(int32_t) noexcept {}
