@@ -128,8 +128,9 @@ int CompareCommand(int argc, char** argv) {
                     Where(d).c_str(), d.channel.c_str(), d.a, libA.c_str(), d.b, libB.c_str());
         return kExitFailed;
     }
-    std::printf("%s: %zu channels diverge over %" PRId64 " calls (%" PRId64 " frames); A = %s, B = %s\n", s.name.c_str(),
-                cmp.divergences.size(), cmp.calls, cmp.frames, libA.c_str(), libB.c_str());
+    const size_t n = cmp.divergences.size();
+    std::printf("%s: %zu channel%s over %" PRId64 " calls (%" PRId64 " frames); A = %s, B = %s\n", s.name.c_str(), n,
+                n == 1 ? " diverges" : "s diverge", cmp.calls, cmp.frames, libA.c_str(), libB.c_str());
     for (const Divergence& d : cmp.divergences)
         std::printf("  %s: first at %s: A %" PRId32 ", B %" PRId32 "; differs in %" PRId64 " frames\n", d.channel.c_str(),
                     Where(d).c_str(), d.a, d.b, d.frames);

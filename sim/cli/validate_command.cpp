@@ -1,7 +1,6 @@
 // `cabsim validate LIBRARY`: runs the plug-in checks on any library with the sixteen exports,
 // each in its own child process (`cabsim __check ...`), and says which pass. Exit status: 0 all
 // pass (warnings allowed), 1 one fails or crashes, 2 the library cannot be loaded or bad usage.
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -55,6 +55,12 @@ struct Context {
     Result RunPart(const char* id, const std::string& part, const std::string& data = "") const;
 };
 
+// What a check that needs the sixteen exports says when they cannot be bound: skipped, as the
+// interface check fails and names what is missing.
+inline Result Unbound(const std::string& error) {
+    return Result{Status::Skipped, error + " (see interface)"};
+}
+
 // The seed of one check, from the validator's seed and the check's id.
 uint64_t CheckSeed(uint64_t seed, const char* id);
 

@@ -146,7 +146,7 @@ Result RunStartUp(const Context& ctx) {
             if (ctx.part != s.part) continue;
             Plugin p;
             std::string error;
-            if (!p.Open(ctx.library, error)) return Fail(error);
+            if (!p.Open(ctx.library, error)) return Unbound(error);
             ScriptedHost h(p);
             s.run(h);
             return Result{};
@@ -156,6 +156,7 @@ Result RunStartUp(const Context& ctx) {
     std::string failed, passed;
     for (const Sequence& s : kSequences) {
         const Result r = ctx.RunPart("start-up", s.part);
+        if (r.status == Status::Skipped) return r;
         if (r.status == Status::Passed) {
             passed += (passed.empty() ? "" : "; ") + std::string(s.what);
         } else {

@@ -104,7 +104,7 @@ template <class O>
 Result Watch(const Context& ctx, Values values) {
     Plugin p;
     std::string error;
-    if (!p.Open(ctx.library, error)) return Result{Status::Failed, error};
+    if (!p.Open(ctx.library, error)) return Unbound(error);
     O observer;
     Session s(p, Spec(ctx, values));
     const int64_t calls = s.Run({&observer});
@@ -134,7 +134,7 @@ Result PlausibleThenHostile(const Context& ctx, const char* id) {
 Result Complete(const Context& ctx, Values values) {
     Plugin p;
     std::string error;
-    if (!p.Open(ctx.library, error)) return Result{Status::Failed, error};
+    if (!p.Open(ctx.library, error)) return Unbound(error);
     Session s(p, Spec(ctx, values));
     const int64_t calls = s.Run({});
     return Result{Status::Passed, std::to_string(calls) + " calls with " + ValuesName(values) + " completed"};

@@ -92,7 +92,7 @@ std::vector<char> ReadBytes(const std::string& path) {
 Result DeterminismPart(const Context& ctx) {
     Plugin p;
     std::string error;
-    if (!p.Open(ctx.library, error)) return Fail(error);
+    if (!p.Open(ctx.library, error)) return Unbound(error);
     const int64_t stopAt = ctx.part.rfind("at-", 0) == 0 ? std::stoll(ctx.part.substr(3)) : 0;
     Recorder rec(stopAt);
     Session s(p, Plausible(ctx));
@@ -194,7 +194,7 @@ constexpr double kHostFrameUs = 1e6 / 60;
 Result RunFrameCost(const Context& ctx) {
     Plugin p;
     std::string error;
-    if (!p.Open(ctx.library, error)) return Fail(error);
+    if (!p.Open(ctx.library, error)) return Unbound(error);
     const SessionSpec spec = Plausible(ctx);
     FrameTimer timer(static_cast<size_t>(spec.calls));
     Session s(p, spec);
@@ -270,7 +270,7 @@ Result RunHandles(const Context& ctx) {
     std::string passed, warning;
     for (const Vehicle& v : vehicles) {
         Plugin p;
-        if (!p.Open(ctx.library, error)) return Fail(error);
+        if (!p.Open(ctx.library, error)) return Unbound(error);
         HandleObserver obs(v);
         Session s(p, Plausible(ctx, v));
         const int64_t calls = s.Run({&obs});
