@@ -114,7 +114,7 @@ struct Reading {
 Reading Interpret(int type, int signal, double position, int32_t data);
 
 // One line: what the protection and the ATO do with the beacon. `majorMode` is the mode shown
-// on the panel when the train passed it (-1: not known).
-std::string Describe(const Reading& r, int majorMode = -1);
+// on the panel and `aspect` the signal ahead when the train passed it (-1: not known).
+std::string Describe(const Reading& r, int majorMode = -1, int aspect = -1);
 
 }  // namespace cabsim::route

@@ -1,0 +1,26 @@
+// The run's record of every beacon the train passed and what the protection and the ATO made of
+// it, read with the same route model as `cabsim lint`, and held against what the cab showed in
+// the frame after.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/run/run.h"
+
+namespace cabsim {
+
+class BeaconRecorder {
+public:
+    explicit BeaconRecorder(std::vector<BeaconRead>& out) : out_(out) {}
+    // The host hands the beacon over; `shownMode` and `panel` are the cab after the last frame.
+    void Passed(const Beacon& b, float distance, double time, double trainPosition, int shownMode, const int32_t* panel);
+    // After the next frame: what the cab shows now, for every beacon passed since.
+    void AfterFrame(int shownMode, const int32_t* panel, float speed);
+
+private:
+    std::vector<BeaconRead>& out_;
+    size_t pending_ = 0;  // first entry still waiting for its next frame
+};
+
+}  // namespace cabsim
