@@ -1,5 +1,7 @@
 #include "sim/run/beacon_record.h"
 
+#include <cstdlib>
+
 #include "plugin/channels.h"
 #include "sim/lint/route_model.h"
 
@@ -38,12 +40,40 @@ void BeaconRecorder::Passed(const Beacon& b, float distance, double time, double
         r.expectPanel = cabsignal::kPanelApproachLamp;
     }
     out_.push_back(std::move(r));
+    // Of several authority ends handed over between two frames, the last one holds.
+    if (reading.effect == route::Effect::AuthorityEnd) lastAuthority_ = out_.size() - 1;
 }
 
-void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed) {
+namespace {
+
+// Segments the distance bar lights for a target distance: 32 over 1200 m.
+int BarSegments(double distance) {
+    if (distance <= 0.0) return 0;
+    const double x = distance / 1200.0 * 32.0;
+    const int n = static_cast<int>(x);
+    const int first = x + 1.0 > 16.0 ? 16 : n + 1;                   // panel 16
+    const int beyond = n - 15 <= 0 ? 0 : (n - 15 > 16 ? 16 : n - 15);  // panel 15
+    return first + beyond;
+}
+
+}  // namespace
+
+void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed, double position) {
+    using namespace cabsignal;
+    // Braking to the end of authority (mode 6 with target 000), the bar shows the distance to
+    // where the reading says the authority ends, corrected or not.
+    if (lastAuthority_ != kNone && lastAuthority_ >= pending_ && out_[lastAuthority_].expectMode < 0 && shownMode == 6 &&
+        panel[kPanelTargetHundreds] == 0 && panel[kPanelTargetTens] == 0 && panel[kPanelTargetUnits] == 0) {
+        BeaconRead& r = out_[lastAuthority_];
+        const int expected = BarSegments(static_cast<double>(static_cast<float>(r.authority)) - position);
+        r.checked = true;
+        r.agrees = std::abs(panel[kPanelDistanceBarLow] + panel[kPanelDistanceBarHigh] - expected) <= 1;
+    }
+    lastAuthority_ = kNone;
     for (; pending_ < out_.size(); ++pending_) {
         BeaconRead& r = out_[pending_];
         r.modeAfter = shownMode;
+        if (r.checked) continue;
         if (r.expectMode >= 0) {
             r.checked = true;
             r.agrees = shownMode == r.expectMode;

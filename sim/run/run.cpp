@@ -221,7 +221,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.mode = mode;
         obs.permitted = permitted;
         obs.drops = CountDrops(panel);
-        beaconsRead.AfterFrame(mode, panel, st.speed);
+        beaconsRead.AfterFrame(mode, panel, st.speed, st.location);
 
         if (st.speed > res.topSpeed) {
             res.topSpeed = st.speed;

@@ -8,6 +8,8 @@
 
 #include "sim/lint/lint.h"
 #include "sim/lint/route_model.h"
+#include "sim/run/beacon_record.h"
+#include "plugin/channels.h"
 #include "sim/scenario/beacon_table.h"
 
 namespace cabsim {
@@ -133,6 +135,41 @@ TEST(LintRules, EveryRuleIsDocumentedUnderTheFixedHeadings) {
         for (const char* h : {"### What it does", "### Why is this bad?", "### Example", "Use instead"})
             EXPECT_NE(e.find(h), std::string::npos) << h;
     }
+}
+
+// The run's record holds a reading against the next frame: a corrected authority end shows on
+// the distance bar as the distance to the fixed location, not to the beacon.
+TEST(BeaconRecord, HoldsTheAuthorityEndAgainstTheDistanceBar) {
+    for (int segments : {6, 16, 3}) {  // 215 m to 102430 is 5.7 segments: bar 6; 16 and 3 disagree
+        std::vector<BeaconRead> reads;
+        BeaconRecorder rec(reads);
+        int32_t panel[cabsignal::kChannelCount] = {};
+        Beacon b;
+        b.type = route::kAuthority;
+        rec.Passed(b, 405.0f, 10.0, 102215.0, 6, panel);  // to 102620: inside 102600..102650
+        panel[cabsignal::kPanelDistanceBarLow] = segments;
+        rec.AfterFrame(6, panel, 40.0f, 102215.0);
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_TRUE(reads[0].corrected);
+        EXPECT_EQ(reads[0].authority, 102430.0);
+        EXPECT_TRUE(reads[0].checked);
+        EXPECT_EQ(reads[0].agrees, segments == 6) << segments;
+    }
+}
+
+TEST(BeaconRecord, ExpectsTheFollowEntryInTheNextFrame) {
+    std::vector<BeaconRead> reads;
+    BeaconRecorder rec(reads);
+    int32_t panel[cabsignal::kChannelCount] = {};
+    Beacon b;
+    b.type = route::kFollow;
+    b.signal = 3;
+    b.data = 109980;
+    rec.Passed(b, 700.0f, 10.0, 108800.0, 6, panel);
+    rec.AfterFrame(6, panel, 60.0f, 108801.0);
+    EXPECT_TRUE(reads[0].checked);
+    EXPECT_FALSE(reads[0].agrees);
+    EXPECT_EQ(reads[0].modeAfter, 6);
 }
 
 }  // namespace
