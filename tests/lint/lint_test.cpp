@@ -115,6 +115,35 @@ TEST_F(BeaconTable, NamesTheCellOfEachFault) {
     }
 }
 
+TEST_F(BeaconTable, ReadsStationsInTheirOrder) {
+    std::vector<Station> rows;
+    std::string err;
+    ASSERT_TRUE(ReadStationTable(Write("name,stop,dwell,doors,window,pass\n"
+                                       "Northgate,10000,15,,,\n\"Elm Park, east\",12000,20,right,2.5,yes\n"),
+                                 rows, err))
+        << err;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].doors, "left");
+    EXPECT_EQ(rows[0].dwell, 15.0);
+    EXPECT_EQ(rows[1].name, "Elm Park, east");
+    EXPECT_EQ(rows[1].window, 2.5);
+    EXPECT_TRUE(rows[1].pass);
+    const struct {
+        const char* text;
+        const char* where;
+    } faults[] = {
+        {"name,dwell\nA,10\n", ":1:1: the header needs a 'stop' column"},
+        {"name,stop,doors\nA,100,up\n", ":2:7: doors: expected left, right or both"},
+        {"name,stop\nA,100\nB,90\n", ":3:3: stop: stations must be listed in the order"},
+        {"name,stop,pass\nA,100,maybe\n", ":2:7: pass: expected true or false"},
+    };
+    for (const auto& f : faults) {
+        rows.clear();
+        EXPECT_FALSE(ReadStationTable(Write(f.text), rows, err));
+        EXPECT_NE(err.find(f.where), std::string::npos) << err;
+    }
+}
+
 TEST(LintSettings, LaterSettingsWinAndNamesResolve) {
     lint::Settings s;
     const lint::Rule& r = *lint::FindRule("R603");
