@@ -43,8 +43,8 @@ int LintCommand(int argc, char** argv) {
     std::vector<std::string> deny, allow;
     bool list = false, docs = false;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)");
-    app.add_option("--deny", deny, "make RULE (id, name, group or all) an error")->type_name("RULE");
-    app.add_option("--allow", allow, "do not check RULE (id, name, group or all)")->type_name("RULE");
+    app.add_option("--deny", deny, "make RULE (id, name, group or all) an error")->type_name("RULE")->allow_extra_args(false);
+    app.add_option("--allow", allow, "do not check RULE (id, name, group or all)")->type_name("RULE")->allow_extra_args(false);
     app.add_option("--explain", explain, "print what rule ID checks and why")->type_name("ID");
     app.add_flag("--list", list, "list the rules");
     app.add_flag("--docs", docs, "print docs/lint.md, generated from the rules");

@@ -11,6 +11,8 @@
 
 #include "sim/cli/commands.h"
 #include "sim/cli/output.h"
+#include "sim/cli/lint_options.h"
+#include "sim/lint/render.h"
 #include "sim/cli/summary.h"
 #include "sim/host/guard.h"
 #include "sim/report/report.h"
@@ -65,6 +67,10 @@ int RunCommand(int argc, char** argv) {
         ->check(CLI::Range(0.0, 86400.0));
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");
     app.add_flag("--no-progress", noProgress, "no progress line, even on a terminal");
+    std::vector<std::string> lintDeny, lintAllow;
+    app.add_option("--deny", lintDeny, "make route check RULE an error: the run does not start (see cabsim lint)")
+        ->type_name("RULE")->allow_extra_args(false);
+    app.add_option("--allow", lintAllow, "do not print route check RULE (id, name, group or all)")->type_name("RULE")->allow_extra_args(false);
     CLI11_PARSE(app, argc, argv);
 
     cabsim::Scenario s;
@@ -73,6 +79,28 @@ int RunCommand(int argc, char** argv) {
     } catch (const cabsim::ScenarioError& e) {
         std::fprintf(stderr, "cabsim: %s\n", e.what());
         return kExitInvalid;
+    }
+
+    // The route checks of `cabsim lint`, before anything runs; only denied ones stop the run.
+    {
+        lint::Settings settings;
+        std::string lintError;
+        if (!lint::ApplyScenario(s, settings, lintError) || !CollectLintLevels(argc, argv, settings, lintError)) {
+            std::fprintf(stderr, "cabsim: %s\n", lintError.c_str());
+            return kExitInvalid;
+        }
+        std::vector<lint::Finding> findings = lint::Check(s, settings);
+        bool denied = false;
+        for (const lint::Finding& f : findings) denied = denied || f.level == lint::Level::Deny;
+        if (quiet) std::erase_if(findings, [](const lint::Finding& f) { return f.level != lint::Level::Deny; });
+        lint::PrintFindings(stdout, findings, settings);
+        if (!findings.empty() && !quiet) std::printf("\n");
+        std::fflush(stdout);
+        if (denied) {
+            std::fprintf(stderr, "cabsim: %s: route checks failed (%s); the run does not start\n", s.name.c_str(),
+                         lint::Tally(findings).c_str());
+            return kExitFailed;
+        }
     }
 
     // Every output is named, checked and created before the library is loaded.

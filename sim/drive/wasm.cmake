@@ -30,13 +30,10 @@ add_custom_command(
     COMMENT "Embedding uPlot into the report writer")
 
 set(sim ${PROJECT_SOURCE_DIR}/sim)
+include(${sim}/sources.cmake)
 add_executable(drive_engine
     ${sim}/drive/engine.cpp
-    ${sim}/host/library_static.cpp ${sim}/host/plugin.cpp ${sim}/host/guard.cpp ${sim}/host/guard_posix.cpp
-    ${sim}/scenario/scenario.cpp ${sim}/scenario/condition.cpp ${sim}/scenario/beacon_table.cpp ${sim}/scenario/text_check.cpp
-    ${sim}/run/vehicle.cpp ${sim}/run/run.cpp ${sim}/run/expectations.cpp ${sim}/run/driver.cpp
-    ${sim}/run/contract.cpp
-    ${sim}/report/report.cpp
+    ${sim}/host/library_static.cpp ${sim}/host/guard_posix.cpp ${CABSIM_COMMON_SOURCES}
     ${UPLOT_HEADER})
 target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_include_directories(drive_engine SYSTEM PRIVATE ${toml_include})

@@ -86,12 +86,14 @@ Reading Interpret(int type, int signal, double position, int32_t data) {
     return r;
 }
 
-std::string Describe(const Reading& r, int majorMode) {
+std::string Describe(const Reading& r, int majorMode, int aspect) {
     std::string s;
     switch (r.effect) {
         case Effect::AuthorityEnd:
-            if (majorMode == 8) {
-                s = "in follow mode: stop point or authority end at the beacon, " + Metres(r.position) + ", uncorrected";
+            if (majorMode == 8 && FollowEntryFor(aspect) != nullptr) {
+                s = "in follow mode: follow stop point moves to " + Metres(r.position);
+            } else if (majorMode == 8 && aspect > 0) {
+                s = "in follow mode: authority ends at " + Metres(r.position) + " (uncorrected), back to cab signalling";
             } else {
                 s = "authority ends at " + Metres(r.authority);
                 if (r.window != nullptr) {

@@ -52,6 +52,39 @@ struct FollowEntry {
 inline constexpr std::array<FollowEntry, 3> kFollowEntries{{
     {2, 81, 40, 137.1742112}, {3, 82, 50, 214.3347051}, {4, 83, 60, 308.6419753}}};
 
+// What each field of a beacon means, per type: the reference docs/channels.md prints.
+struct BeaconFields {
+    int type;
+    const char* data;
+    const char* distance;
+    const char* signal;
+    const char* nothing;  // values that do nothing
+};
+inline constexpr std::array<BeaconFields, 7> kBeaconFields{{
+    {kAuthority,
+     "last decimal digit (sign dropped): the route direction, shown on panel 22 under cab signalling while the "
+     "signal ahead shows above 5; -9 to 9 also enter cab signalling from restricted driving (51) or standby (160)",
+     "m ahead of the train: the authority end (corrected inside a correction window)", "not read",
+     "data of 10 or more (or -10 or less) give no cab-signal entry"},
+    {kSection,
+     "0: authority end; 1: next section announced (taken when the signal ahead shows above 5); 2: extension armed; "
+     "above 20: both an authority end and the ATO's next stop at route position data (whole metres)",
+     "m ahead: the authority end, next section or extension point", "not read", "data 3 to 20 and below 0"},
+    {kApproach, "0: approach lamp (panel 45) for 10.25 s or until below 10 km/h; 1: docking lamp panel 41; 2: docking lamp panel 42",
+     "not read: the lamps use the train's own position", "not read", "data other than 0, 1 and 2"},
+    {kLampSequence, "not read", "not read", "not read", "-"},
+    {kLineSpeed,
+     "up to 999: line speed in km/h at once; from 1000: speed * 1000000 + position, the announced speed applying "
+     "from that route position (m)",
+     "not read", "not read",
+     "1000 to 999999 announce 0 km/h; a position behind the beacon applies at once; below 0 is a negative line speed"},
+    {kFollow, "route position (whole metres) of the follow stop point, the station signal",
+     "m ahead: the follow reference point; the follow curve starts the braking distance before it",
+     "2, 3, 4: follow mode at 40, 50, 60 km/h at once; 0: follow mode on the next aspect 2, 3 or 4",
+     "signal 1 and above 4 (the stop point still moves)"},
+    {kRain, "rain intensity 0 to 100", "not read", "not read", "below 0 and above 100"},
+}};
+
 inline const FixedWindow* WindowAt(double position) {
     for (const FixedWindow& w : kCorrectionWindows)
         if (position > w.above && position < w.below) return &w;
@@ -114,7 +147,7 @@ struct Reading {
 Reading Interpret(int type, int signal, double position, int32_t data);
 
 // One line: what the protection and the ATO do with the beacon. `majorMode` is the mode shown
-// on the panel when the train passed it (-1: not known).
-std::string Describe(const Reading& r, int majorMode = -1);
+// on the panel and `aspect` the signal ahead when the train passed it (-1: not known).
+std::string Describe(const Reading& r, int majorMode = -1, int aspect = -1);
 
 }  // namespace cabsim::route

@@ -11,6 +11,7 @@
 #include "sim/host/plugin.h"
 #include "sim/run/contract.h"
 #include "sim/run/driver.h"
+#include "sim/run/beacon_record.h"
 #include "sim/run/vehicle.h"
 
 namespace cabsim {
@@ -216,6 +217,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     float lastChartSpeed = -1.0f;
     double elapsedLocation = 0.0;  // what the library holds as the train position
     Controls controls(lib, drvReverser, drvPower, drvBrake, doorsOpen);
+    BeaconRecorder beaconsRead(res.beacons);
 
     for (int64_t n = 0;; ++n) {
         const int64_t t = frameTime(n);
@@ -249,6 +251,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.mode = mode;
         obs.permitted = permitted;
         obs.drops = CountDrops(panel);
+        beaconsRead.AfterFrame(mode, panel, st.speed, st.location);
 
         if (st.speed > res.topSpeed) {
             res.topSpeed = st.speed;
@@ -341,6 +344,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             const Beacon& b = s.beacons[beaconIdx++];
             float d = b.absolute ? static_cast<float>(b.to - elapsedLocation) : b.distance;
             lib.SetBeaconData(ATS_BEACONDATA{b.type, b.signal, d, b.data});
+            beaconsRead.Passed(b, d, tns, elapsedLocation, prevMode, panel);
         }
         while (posSignalIdx < posSignals.size() && posSignals[posSignalIdx]->at <= reach)
             lib.SetSignal(posSignals[posSignalIdx++]->aspect);

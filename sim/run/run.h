@@ -45,6 +45,28 @@ struct DvsEvent {
     int from = 0, to = 0;
 };
 
+// One beacon the train passed, and what the protection and the ATO made of it. The reading comes
+// from the route model that `cabsim lint` uses (sim/lint/route_model.h); where the cab shows the
+// effect in the next frame (follow entry, cab-signal entry, docking and approach lamps), the
+// record says whether it did.
+struct BeaconRead {
+    double time = 0.0;            // s since the start, when the host handed the beacon over
+    double position = 0.0;        // m, train position the library held then
+    double beaconPosition = 0.0;  // m, position + distance: where the beacon points
+    int type = 0, signal = 0, data = 0;
+    float distance = 0.0f;        // m, as handed to the library
+    int modeBefore = 0;           // major mode shown when it was passed
+    int modeAfter = 0;            // major mode shown in the next frame
+    std::string reading;          // e.g. "authority ends at 102430.0 m (correction window ...); ATO leaves station mode"
+    bool ignored = false;         // nothing in the library reads it
+    bool corrected = false;       // a correction window moved the authority end
+    double authority = 0.0;       // m, the authority end it gave (0: none)
+    int expectMode = -1;          // major mode the next frame must show, or -1
+    int expectPanel = -1;         // panel that must be lit (1) in the next frame, or -1
+    bool checked = false;         // the cab showed something to hold the reading against
+    bool agrees = true;           // ... and it agreed
+};
+
 struct ChartPoint {
     double position;
     float speed, permitted, target;  // NaN where the cab shows none
@@ -65,6 +87,7 @@ struct Results {
     std::vector<bool> finalHolds;
     std::vector<ChartPoint> chart;
     std::vector<std::string> contract;  // handles the library returned outside the vehicle's ranges
+    std::vector<BeaconRead> beacons;  // in the order the train passed them
 };
 
 // Runs the scenario. Returns false, with the reason in `error`, when the library cannot be

@@ -309,7 +309,7 @@ void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
 }
 
 void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
-    r.CheckKeys(t, "route", {"signal", "beacon", "beacons", "signal_change", "station"});
+    r.CheckKeys(t, "route", {"signal", "beacon", "beacons", "signal_change", "station", "stations"});
     s.initialSignal = r.Int(t, "route", "signal", false, 0);
     auto beacons = r.Tables(t, "route", "beacon");
     for (size_t i = 0; i < beacons.size(); ++i) {
@@ -393,6 +393,19 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         if (!s.stations.empty() && x.stop <= s.stations.back().stop)
             r.Fail(st.get("stop")->source(), p + ".stop", "stations must be listed in the order the train reaches them");
         s.stations.push_back(x);
+    }
+    if (const toml::node* n = t.get("stations")) {
+        s.stationTable = r.Str(t, "route", "stations", true, "");
+        std::filesystem::path table = std::filesystem::path(s.file).parent_path() / s.stationTable;
+        std::string err;
+        std::vector<Station> rows;
+        if (!ReadStationTable(table.string(), rows, err)) {
+            if (err.empty()) r.Fail(n->source(), "route.stations", "cannot read " + table.string());
+            throw ScenarioError(err);
+        }
+        if (!rows.empty() && !s.stations.empty() && rows.front().stop <= s.stations.back().stop)
+            r.Fail(n->source(), "route.stations", "the table's stations must come after those of [[route.station]]");
+        for (Station& st : rows) s.stations.push_back(std::move(st));
     }
 }
 
