@@ -14,6 +14,7 @@ struct Command {
 // Commands other than the run; `cabsim NAME ...` starts NAME with argv shifted by one.
 constexpr Command kCommands[] = {
     {"run", cabsim::RunCommand},
+    {"drive", cabsim::DriveCommand},
 };
 
 }  // namespace

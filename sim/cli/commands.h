@@ -11,5 +11,7 @@ inline constexpr int kExitInvalid = 2;  // invalid input, usage or I/O error
 
 // cabsim SCENARIO [options]: run a scenario.
 int RunCommand(int argc, char** argv);
+// cabsim drive SCENARIO --html PAGE: write a page in which a person drives the scenario's train.
+int DriveCommand(int argc, char** argv);
 
 }  // namespace cabsim
