@@ -415,7 +415,8 @@
     return M.FS.readFile(path, {encoding: 'utf8'});
   };
   const report = () => {
-    const rc = M.ccall('drive_report', 'number', ['string'], ['/report.html']);
+    // A direct call: ccall would hand back a promise while the run loop waits.
+    const rc = M._drive_report();
     if (rc !== 0) throw new Error(M.UTF8ToString(M._drive_failure()));
     return M.FS.readFile('/report.html', {encoding: 'utf8'});
   };

@@ -173,9 +173,9 @@ EMSCRIPTEN_KEEPALIVE const int32_t* drive_sound() { return driver.Last().sound; 
 // Per sound channel, how often it was set to play once since the page last cleared the counts.
 EMSCRIPTEN_KEEPALIVE int32_t* drive_sound_once() { return driver.Once(); }
 
-// Writes the report of the run so far to `path`, as cabsim writes it at the end of a run: the
-// run is closed at the last frame, and the expectations are checked against it.
-EMSCRIPTEN_KEEPALIVE int drive_report(const char* path) {
+// Writes the report of the run so far to /report.html, as cabsim writes it at the end of a run:
+// the run is closed at the last frame, and the expectations are checked against it.
+EMSCRIPTEN_KEEPALIVE int drive_report() {
     cabsim::Results r = results;
     const Observation& o = driver.Last();
     r.endTime = o.time;
@@ -184,7 +184,7 @@ EMSCRIPTEN_KEEPALIVE int drive_report(const char* path) {
     r.finalHolds.clear();
     for (const cabsim::Condition& c : scenario.expect.final) r.finalHolds.push_back(o.panel != nullptr && c.Holds(o));
     std::vector<cabsim::Check> checks = cabsim::CheckExpectations(scenario, r);
-    return cabsim::WriteReport(path, scenario, r, checks, failure) ? 0 : 2;
+    return cabsim::WriteReport("/report.html", scenario, r, checks, failure) ? 0 : 2;
 }
 
 // Puts everything recorded so far into the call log and trace files.

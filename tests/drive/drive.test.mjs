@@ -103,6 +103,11 @@ test('the ATO started at the first station stops within 0.5 m at the next', asyn
   assert.ok(s.doorsOpen);
   assert.ok(Math.abs(s.position - 102400) <= 0.5, `stop error ${(s.position - 102400).toFixed(3)} m`);
   assert.equal(s.speed, 0);
+  // The run so far, as cabsim's report shows it: the stop at Mill Lane and the scenario's expectations.
+  const report = await page.evaluate(() => cab.report());
+  assert.match(report, /Mill Lane/);
+  assert.match(report, /stop error/);
+  assert.match(report, /no intervention/);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
