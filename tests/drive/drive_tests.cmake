@@ -1,3 +1,26 @@
+# `cabsim drive` on bad input: the message, exit status 2 and no page.
+set(drive_out ${CMAKE_CURRENT_BINARY_DIR}/drive)
+set(check_run ${PROJECT_SOURCE_DIR}/tests/scenarios/check_run.cmake)
+# name | scenario | further arguments, comma-separated, or - | expected message
+set(drive_bad_cases
+    "invalid_scenario|${PROJECT_SOURCE_DIR}/tests/scenarios/bad/wrong_type.toml|-|wrong_type\\.toml:7:17: field 'vehicle\\.power_notches': expected an integer"
+    "missing_engine|${PROJECT_SOURCE_DIR}/scenarios/startup.toml|--engine,${drive_out}/no_such_engine.js|cannot read the drive engine .*no_such_engine\\.js: build the wasm preset first")
+foreach(case IN LISTS drive_bad_cases)
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 scenario)
+    list(GET parts 2 extra)
+    list(GET parts 3 regex)
+    if(extra STREQUAL "-")
+        set(extra "")
+    endif()
+    string(REPLACE "," ";" extra "${extra}")
+    set(page ${drive_out}/invalid_${name}.html)
+    add_test(NAME drive.invalid.${name}
+        COMMAND ${CMAKE_COMMAND} -DCABSIM=$<TARGET_FILE:cabsim> "-DARGS=drive;${scenario};--html;${page};${extra}"
+                -DEXPECT_RC=2 "-DEXPECT_ERR=${regex}" -DNO_OUTPUT_IN=${page} -P ${check_run})
+endforeach()
+
 # The drive page's stories in headless Chromium (playwright-core from tests/drive/node_modules,
 # installed by scripts/setup). Each story is its own test; they share nothing but the build.
 find_program(CHROMIUM NAMES chromium chromium-browser)
