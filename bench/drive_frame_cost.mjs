@@ -35,8 +35,9 @@ for (const rate of [1, 5]) {
   await page.waitForTimeout(seconds * 1000);
   const c = await page.evaluate(() => Object.assign(cab.frameCost(), {t: cab.state().time}));
   const f = (v) => v.toFixed(3);
-  console.log(`${rate}x: ${c.frames} frames over ${c.t.toFixed(1)} s of host time; ms per frame: ` +
-    `mean ${f(c.mean)}, median ${f(c.median)}, p95 ${f(c.p95)}, p99 ${f(c.p99)}, max ${f(c.max)}`);
+  const line = (s) => `mean ${f(s.mean)}, median ${f(s.median)}, p95 ${f(s.p95)}, p99 ${f(s.p99)}, max ${f(s.max)}`;
+  console.log(`${rate}x: ${c.frames} frames over ${c.t.toFixed(1)} s of host time; ms per frame: ${line(c)}`);
+  console.log(`    of which the engine: ${line(c.engine)}`);
   await page.close();
 }
 await browser.close();

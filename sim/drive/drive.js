@@ -69,7 +69,7 @@
   let panel = null, sound = null, soundOnce = null;
   let ended = false;
   let timers = [];  // key releases at host time: {at, fn}
-  let target = 0;   // s of host time granted so far
+  let target = 0;   // s of host time granted so far (the last frame may run a little beyond it)
   let rate = 1;
 
   const readState = () => {
@@ -112,7 +112,6 @@
       }
       if (!fired && state.time >= to) break;
     }
-    target = Math.max(target, state.time);
   };
   const after = (seconds, fn) => {
     timers.push({at: state.time + seconds, fn});
@@ -393,6 +392,7 @@
   };
 
   const costs = [];
+  const engineCosts = [];
   let lastTs = null;
   const tick = (ts) => {
     const t0 = performance.now();
@@ -400,6 +400,8 @@
       target += Math.min(ts - lastTs, 100) / 1000 * rate;
       advance(target);
     }
+    engineCosts.push(performance.now() - t0);
+    if (engineCosts.length > 100000) engineCosts.splice(0, 50000);
     lastTs = ts;
     draw();
     playSounds();
@@ -465,6 +467,7 @@
     // Runs `seconds` of host time at once (whatever the rate) and returns the state after it.
     run(seconds) {
       advance(state.time + seconds);
+      target = Math.max(target, state.time);  // the clock goes on from here
       draw();
       return snapshot();
     },
@@ -475,12 +478,16 @@
     callLog() { return readText('/drive.calls'); },
     trace() { return readText('/drive.trace'); },
     report,
-    // Page work per animation frame (engine included), in ms.
+    // Page work per animation frame in ms: all of it, and the engine's part (the library's frames
+    // and the run loop around them).
     frameCost() {
-      const c = costs.slice(10).sort((a, b) => a - b);
-      const at = (q) => c[Math.min(c.length - 1, Math.floor(q * c.length))];
-      return {frames: c.length, mean: c.reduce((a, b) => a + b, 0) / Math.max(1, c.length), median: at(0.5),
-        p95: at(0.95), p99: at(0.99), max: c[c.length - 1]};
+      const stats = (list) => {
+        const c = list.slice(10).sort((a, b) => a - b);
+        const at = (q) => c[Math.min(c.length - 1, Math.floor(q * c.length))];
+        return {frames: c.length, mean: c.reduce((a, b) => a + b, 0) / Math.max(1, c.length), median: at(0.5),
+          p95: at(0.95), p99: at(0.99), max: c[c.length - 1]};
+      };
+      return Object.assign(stats(costs), {engine: stats(engineCosts)});
     },
   };
 
