@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"compare", cabsim::CompareCommand},
     {"__replay", cabsim::ReplayChildCommand},
     {"lint", cabsim::LintCommand},
+    {"drive", cabsim::DriveCommand},
 };
 
 }  // namespace

@@ -21,5 +21,7 @@ int CompareCommand(int argc, char** argv);
 int ReplayChildCommand(int argc, char** argv);
 // cabsim lint SCENARIO [--deny RULE] [--allow RULE]: check the route without running it.
 int LintCommand(int argc, char** argv);
+// cabsim drive SCENARIO --html PAGE: write a page in which a person drives the scenario's train.
+int DriveCommand(int argc, char** argv);
 
 }  // namespace cabsim

@@ -53,6 +53,12 @@ public:
             line_ += '\n';
             std::fwrite(line_.data(), 1, line_.size(), trace_);
         }
+        // A sound set to play once in any frame is played, even when several frames run between
+        // two of the page's animation frames.
+        for (int i = 0; i < cabsignal::kChannelCount; ++i) {
+            if (o.sound[i] == cabsignal::kSoundPlayOnce && lastSound_[i] != cabsignal::kSoundPlayOnce) ++once_[i];
+            lastSound_[i] = o.sound[i];
+        }
         ++frames_;
         Publish();
         if (o.time >= granted_) cab_wait();
@@ -96,6 +102,7 @@ public:
         state_[kFrames] = static_cast<double>(frames_);
     }
     void End() { state_[kEnded] = 1; }
+    int32_t* Once() { return once_; }
 
 private:
     Observation last_;
@@ -107,6 +114,8 @@ private:
     std::string line_;
     cabsim::TraceBuffer panelTrace_, soundTrace_;
     double state_[kStateFields] = {};
+    int32_t lastSound_[cabsignal::kChannelCount] = {};
+    int32_t once_[cabsignal::kChannelCount] = {};  // plays since the page last cleared them
 };
 
 PageDriver driver;
@@ -161,10 +170,12 @@ EMSCRIPTEN_KEEPALIVE void drive_input(int what, int value) { driver.Queue(static
 EMSCRIPTEN_KEEPALIVE double* drive_state() { return driver.State(); }
 EMSCRIPTEN_KEEPALIVE const int32_t* drive_panel() { return driver.Last().panel; }
 EMSCRIPTEN_KEEPALIVE const int32_t* drive_sound() { return driver.Last().sound; }
+// Per sound channel, how often it was set to play once since the page last cleared the counts.
+EMSCRIPTEN_KEEPALIVE int32_t* drive_sound_once() { return driver.Once(); }
 
-// Writes the report of the run so far to `path`, as cabsim writes it at the end of a run: the
-// run is closed at the last frame, and the expectations are checked against it.
-EMSCRIPTEN_KEEPALIVE int drive_report(const char* path) {
+// Writes the report of the run so far to /report.html, as cabsim writes it at the end of a run:
+// the run is closed at the last frame, and the expectations are checked against it.
+EMSCRIPTEN_KEEPALIVE int drive_report() {
     cabsim::Results r = results;
     const Observation& o = driver.Last();
     r.endTime = o.time;
@@ -173,7 +184,7 @@ EMSCRIPTEN_KEEPALIVE int drive_report(const char* path) {
     r.finalHolds.clear();
     for (const cabsim::Condition& c : scenario.expect.final) r.finalHolds.push_back(o.panel != nullptr && c.Holds(o));
     std::vector<cabsim::Check> checks = cabsim::CheckExpectations(scenario, r);
-    return cabsim::WriteReport(path, scenario, r, checks, failure) ? 0 : 2;
+    return cabsim::WriteReport("/report.html", scenario, r, checks, failure) ? 0 : 2;
 }
 
 // Puts everything recorded so far into the call log and trace files.

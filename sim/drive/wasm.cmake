@@ -44,7 +44,7 @@ cabsignal_apply_flags(drive_engine)
 # clang also flags a constant that cabsim keeps unused (gcc, which builds cabsim, does not).
 target_compile_options(drive_engine PRIVATE -Wno-unused-const-variable)
 # Asyncify lets the run loop wait for the page in the middle of a frame loop.
-set(engine_exports _drive_run _drive_failure _drive_grant _drive_input _drive_state _drive_panel _drive_sound
+set(engine_exports _drive_run _drive_failure _drive_grant _drive_input _drive_state _drive_panel _drive_sound _drive_sound_once
     _drive_report _drive_flush _malloc _free)
 list(JOIN engine_exports "," engine_exports)
 target_link_options(drive_engine PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=web,node -sMODULARIZE=1

@@ -1,0 +1,197 @@
+// `cabsim drive SCENARIO --html drive.html`: writes one self-contained page in which a person
+// drives the scenario's train: the real library and cabsim's own run loop, compiled to
+// WebAssembly, with the cab, the track ahead, handles and keys, sounds and the report of the run
+// so far. The scenario is read and checked here first; the page reads the same TOML text with
+// the same reader. Exit status: 0 written, 2 invalid scenario, usage or I/O error.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "drive_assets.h"
+#include "plugin/channels.h"
+#include "sim/cli/commands.h"
+#include "sim/scenario/scenario.h"
+
+namespace cabsim {
+
+namespace {
+
+// A JSON string that is also safe inside a <script> element.
+std::string Json(const std::string& s) {
+    std::string o = "\"";
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            o += '\\';
+            o += c;
+        } else if (c == '<') {
+            o += "\\u003c";
+        } else if (u < 0x20) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", u);
+            o += b;
+        } else {
+            o += c;
+        }
+    }
+    return o + "\"";
+}
+
+std::string Num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+// The channel table, as plugin/channels.h has it: index, constant name, values, meaning.
+std::string ChannelTable() {
+    std::string o = "{";
+    auto rows = [&](const char* group, auto&& table) {
+        o += std::string(o.size() > 1 ? "," : "") + "\"" + group + "\":[";
+        bool first = true;
+        table([&](const char* name, int index, const char* values, const char* meaning) {
+            o += std::string(first ? "" : ",") + "{\"index\":" + std::to_string(index) + ",\"name\":" + Json(name) +
+                 ",\"values\":" + Json(values) + ",\"meaning\":" + Json(meaning) + "}";
+            first = false;
+        });
+        o += "]";
+    };
+#define CABSIM_ROW(name, index, values, meaning) row(#name, index, values, meaning);
+    rows("panel", [](auto&& row) { CABSIGNAL_PANEL_CHANNELS(CABSIM_ROW) });
+    rows("sound", [](auto&& row) { CABSIGNAL_SOUND_CHANNELS(CABSIM_ROW) });
+    rows("keys", [](auto&& row) { CABSIGNAL_KEYS(CABSIM_ROW) });
+    rows("beacons", [](auto&& row) { CABSIGNAL_BEACONS(CABSIM_ROW) });
+#undef CABSIM_ROW
+    return o + "}";
+}
+
+// What the page shows besides the cab: the route (for the track ahead) and the vehicle's handles.
+std::string RouteData(const Scenario& s) {
+    std::string o = "{\"name\":" + Json(s.name) + ",\"description\":" + Json(s.description) +
+                    ",\"brakeNotches\":" + std::to_string(s.vehicle.brakeNotches) +
+                    ",\"powerNotches\":" + std::to_string(s.vehicle.powerNotches) +
+                    ",\"start\":" + Num(s.startPosition) + ",\"reverser\":" + std::to_string(s.initialReverser) +
+                    ",\"power\":" + std::to_string(s.initialPower) + ",\"brake\":" + std::to_string(s.initialBrake) +
+                    ",\"beacons\":[";
+    for (size_t i = 0; i < s.beacons.size(); ++i) {
+        const Beacon& b = s.beacons[i];
+        o += std::string(i ? "," : "") + "{\"at\":" + Num(b.at) + ",\"type\":" + std::to_string(b.type) +
+             ",\"signal\":" + std::to_string(b.signal) + ",\"data\":" + std::to_string(b.data) +
+             (b.absolute ? ",\"to\":" + Num(b.to) : ",\"distance\":" + Num(b.distance)) + "}";
+    }
+    o += "],\"stations\":[";
+    for (size_t i = 0; i < s.stations.size(); ++i) {
+        const Station& st = s.stations[i];
+        o += std::string(i ? "," : "") + "{\"name\":" + Json(st.name) + ",\"stop\":" + Num(st.stop) +
+             ",\"doors\":" + Json(st.doors) + ",\"pass\":" + (st.pass ? "true" : "false") + "}";
+    }
+    return o + "]}";
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+// Puts `value` where the page template has `marker`, once.
+bool Fill(std::string& page, const std::string& marker, const std::string& value) {
+    const size_t at = page.find(marker);
+    if (at == std::string::npos) return false;
+    page.replace(at, marker.size(), value);
+    return true;
+}
+
+}  // namespace
+
+int DriveCommand(int argc, char** argv) {
+    CLI::App app{
+        "Writes a self-contained web page in which you drive the scenario's train yourself: the real "
+        "library and cabsim's run loop in WebAssembly, the cab panel, the track ahead, handles, keys and "
+        "sounds. The page opens offline, from the file. See docs/drive.md."};
+    app.name("cabsim drive");
+    std::string scenarioPath, htmlPath, engine = CABSIM_DEFAULT_DRIVE_ENGINE;
+    bool keepScript = false;
+    double seconds = 3600.0;
+    app.add_option("scenario", scenarioPath, "scenario file (TOML): the vehicle and the route")->required();
+    app.add_option("--html", htmlPath, "write the page here")->required();
+    app.add_flag("--keep-script", keepScript,
+                 "keep the scenario's driver script running: watch it drive and take over at any moment");
+    app.add_option("--time", seconds, "seconds of host time the drive may last")
+        ->capture_default_str()
+        ->check(CLI::Range(1.0, 86400.0));
+    app.add_option("--engine", engine, "the drive engine (drive_engine.js of the wasm build tree)")
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    Scenario s;
+    try {
+        s = ReadScenario(scenarioPath);
+    } catch (const ScenarioError& e) {
+        std::fprintf(stderr, "cabsim: %s\n", e.what());
+        return kExitInvalid;
+    }
+    std::string toml, engineJs;
+    if (!ReadFile(scenarioPath, toml)) {
+        std::fprintf(stderr, "cabsim: cannot read %s\n", scenarioPath.c_str());
+        return kExitInvalid;
+    }
+    if (!ReadFile(engine, engineJs)) {
+        std::fprintf(stderr,
+                     "cabsim: cannot read the drive engine %s: build the wasm preset first "
+                     "(cmake --preset wasm && cmake --build --preset wasm), or name it with --engine\n",
+                     engine.c_str());
+        return kExitInvalid;
+    }
+    if (engineJs.find("</script") != std::string::npos) {
+        std::fprintf(stderr, "cabsim: %s: the engine contains '</script' and cannot go inline\n", engine.c_str());
+        return kExitInvalid;
+    }
+    std::error_code ec;
+    if (std::filesystem::equivalent(scenarioPath, htmlPath, ec)) {
+        std::fprintf(stderr, "cabsim: --html %s is the scenario itself; name another file\n", htmlPath.c_str());
+        return kExitInvalid;
+    }
+
+    const std::string file = std::filesystem::path(scenarioPath).filename().string();
+    const std::string data = "{\"file\":" + Json(file) + ",\"toml\":" + Json(toml) +
+                             ",\"keepScript\":" + (keepScript ? "true" : "false") + ",\"seconds\":" + Num(seconds) +
+                             ",\"route\":" + RouteData(s) + ",\"channels\":" + ChannelTable() + "}";
+    std::string page = kDriveHtml;
+    const bool filled = Fill(page, "/*DRIVE_STYLE*/", kDriveCss) && Fill(page, "/*DRIVE_DATA*/", data) &&
+                        Fill(page, "/*DRIVE_CAB*/", kDriveCabJs) && Fill(page, "/*DRIVE_ENGINE*/", engineJs) &&
+                        Fill(page, "/*DRIVE_SCRIPT*/", kDriveJs) && Fill(page, "<!--DRIVE_TITLE-->", s.name);
+    if (!filled) {
+        std::fprintf(stderr, "cabsim: the page template lacks a placeholder (a build fault)\n");
+        return kExitInvalid;
+    }
+
+    // Written beside the target and moved over it, so a failed write leaves no half page.
+    const std::string tmp = htmlPath + ".part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(page.data(), static_cast<std::streamsize>(page.size()));
+        out.close();
+        if (!out) {
+            std::filesystem::remove(tmp, ec);
+            std::fprintf(stderr, "cabsim: cannot write %s\n", htmlPath.c_str());
+            return kExitInvalid;
+        }
+    }
+    std::filesystem::rename(tmp, htmlPath, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        std::fprintf(stderr, "cabsim: cannot write %s\n", htmlPath.c_str());
+        return kExitInvalid;
+    }
+    std::printf("  drive page: %s (%.1f MB)\n", htmlPath.c_str(), static_cast<double>(page.size()) / 1e6);
+    return kExitOk;
+}
+
+}  // namespace cabsim

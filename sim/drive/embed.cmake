@@ -1,0 +1,16 @@
+# Writes files into a header as raw string literals: -DOUT=<header> -DFILES=name=path;name=path...
+file(WRITE ${OUT}.tmp "// Generated from sim/drive at build time; do not edit.\n#pragma once\n")
+foreach(entry IN LISTS FILES)
+    string(FIND "${entry}" "=" eq)
+    string(SUBSTRING "${entry}" 0 ${eq} name)
+    math(EXPR from "${eq} + 1")
+    string(SUBSTRING "${entry}" ${from} -1 path)
+    file(READ ${path} text)
+    # A raw literal ends at )" followed by its delimiter; no file may contain that.
+    string(FIND "${text}" ")drive\"" bad)
+    if(NOT bad EQUAL -1)
+        message(FATAL_ERROR "${path} contains the raw-string delimiter )drive\"")
+    endif()
+    file(APPEND ${OUT}.tmp "inline constexpr const char ${name}[] = R\"drive(${text})drive\";\n")
+endforeach()
+file(RENAME ${OUT}.tmp ${OUT})

@@ -1,0 +1,165 @@
+// The drive page in headless Chromium, driven through window.cab as a person would drive it:
+// each test a short story on one of the committed scenarios, the script switched off.
+//   CABSIM= REPLAY= LIBRARY= CHROMIUM= SCENARIOS= OUT= node --test drive.test.mjs
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import {chromium} from 'playwright-core';
+
+const env = (name) => {
+  const v = process.env[name];
+  if (!v) throw new Error(`${name} is not set`);
+  return v;
+};
+const OUT = env('OUT');
+let browser;
+
+before(async () => {
+  fs.mkdirSync(OUT, {recursive: true});
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+  browser = await chromium.launch({executablePath: env('CHROMIUM'), args});
+});
+after(async () => { if (browser) await browser.close(); });
+
+// Writes the page for a scenario with cabsim drive and opens it, paused: time moves by cab.run only.
+async function open(scenario, extra = []) {
+  const html = path.join(OUT, `${scenario}${extra.length ? '-script' : ''}.html`);
+  execFileSync(env('CABSIM'), ['drive', path.join(env('SCENARIOS'), `${scenario}.toml`), '--html', html, ...extra]);
+  const page = await browser.newPage({acceptDownloads: true});
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto('file://' + html);
+  await page.waitForFunction(() => window.cab !== undefined);
+  await page.evaluate(async () => { await cab.ready; cab.rate(0); });
+  page.errors = errors;
+  return page;
+}
+
+// Runs in steps of `step` s until `cond(state)` holds (at most `limit` s); returns the state.
+const until = (page, cond, limit, step = 0.1) => page.evaluate(([c, limit, step]) => {
+  const holds = new Function('s', `return ${c};`);
+  const end = cab.state().time + limit;
+  let s = cab.state();
+  while (!holds(s) && s.time < end) s = cab.run(step);
+  return s;
+}, [cond, limit, step]);
+
+test('the self-test and the ready sequence lead to standby (mode 16)', async () => {
+  const page = await open('startup');
+  const seen = await page.evaluate(() => {
+    const modes = [];
+    const brakes = new Set();  // what the brake test commands
+    const note = (s) => {
+      if (modes[modes.length - 1] !== s.mode) modes.push(s.mode);
+      if (s.mode === 3) brakes.add(s.brake);
+    };
+    note(cab.run(2));
+    cab.down('testA').down('testB');  // keys 5 and 6 held together: brake test, then indicator test
+    let s;
+    for (let i = 0; i < 60; ++i) { s = cab.run(0.1); note(s); }
+    cab.up('testB');
+    cab.run(0.2);
+    cab.up('testA');
+    for (let i = 0; i < 300 && s.mode !== 5; ++i) { s = cab.run(0.1); note(s); }
+    cab.run(2);
+    cab.press('testB', 6);  // key 6 alone for six seconds, then seven more until standby
+    for (let i = 0; i < 150; ++i) { s = cab.run(0.1); note(s); }
+    return {modes, brakes: [...brakes], final: s.mode, panel21: s.panel[21], pointer: s.panel[11]};
+  });
+  // Standby at load, brake test, indicator test, restricted driving, key 6 held, released, standby.
+  assert.deepEqual(seen.modes, [16, 3, 4, 5, 15, 5, 16]);
+  assert.ok(seen.brakes.includes(9) && seen.brakes.includes(3), `brake test commands ${seen.brakes}`);
+  assert.equal(seen.final, 16);
+  assert.equal(seen.panel21, 16);
+  assert.equal(seen.pointer, 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the ATO started at the first station stops within 0.5 m at the next', async () => {
+  const page = await open('ato_stations');
+  await page.evaluate(() => { cab.run(1); cab.press('atoSelect'); });
+  // The doors close after the dwell at Harbour; the start-ready lamp (panel 33) lights.
+  let s = await until(page, 's.panel[33] === 1 && !s.doorsOpen', 60);
+  assert.equal(s.panel[33], 1, 'the ATO never became ready to start');
+  s = await page.evaluate(() => { cab.run(1); cab.press('atoStart'); return cab.run(1); });
+  assert.ok(s.panel[201] > 0, `ATO run phase ${s.panel[201]} after the start`);
+  // Driving on: the vigilance warning (stage 2) is acknowledged as it comes, until Mill Lane.
+  s = await page.evaluate(() => {
+    let st = cab.state();
+    let acks = 0;
+    while (st.station < 2 && st.time < 600) {
+      if (st.panel[200] === 2) { cab.press('dvsAck'); ++acks; }
+      st = cab.run(0.5);
+    }
+    st.acks = acks;
+    return st;
+  });
+  assert.equal(s.station, 2, `stopped at station ${s.station} by ${s.time} s`);
+  assert.ok(s.doorsOpen);
+  assert.ok(Math.abs(s.position - 102400) <= 0.5, `stop error ${(s.position - 102400).toFixed(3)} m`);
+  assert.equal(s.speed, 0);
+  // The run so far, as cabsim's report shows it: the stop at Mill Lane and the scenario's expectations.
+  const report = await page.evaluate(() => cab.report());
+  assert.match(report, /Mill Lane/);
+  assert.match(report, /stop error/);
+  assert.match(report, /no intervention/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+let overspeedPage;
+test('an overspeed by hand trips the emergency brake, and key 3 at standstill releases it', async () => {
+  const page = overspeedPage = await open('overspeed');
+  await page.evaluate(() => { cab.run(2); cab.handle({power: 5}); });
+  let s = await until(page, 's.speed > 78', 120);
+  await page.evaluate(() => cab.handle({power: 0}));  // coasting into the reduction to 40 km/h
+  s = await until(page, 's.mode === 10', 120);
+  assert.equal(s.mode, 10, `no intervention by ${s.time} s at ${s.speed} km/h`);
+  assert.equal(s.brake, 9);
+  assert.equal(s.panel[25], 1, 'brake-intervention lamp');
+  assert.equal(s.sound[2], 0, 'the warning loops');
+  s = await until(page, 's.speed === 0', 120);
+  // The release key does nothing while the train still moves, and releases once it stands.
+  s = await page.evaluate(() => { cab.run(1); cab.press('release'); return cab.run(1); });
+  assert.notEqual(s.mode, 10, 'still in the intervention after key 3');
+  assert.ok(s.brake < 9, `brake ${s.brake} after the release`);
+  s = await page.evaluate(() => { cab.handle({power: 3}); return cab.run(10); });
+  assert.ok(s.speed > 5, `the train moves on after the release (${s.speed} km/h)`);
+  assert.deepEqual(page.errors, []);
+});
+
+test('the downloaded call log replays natively to the trace the page saw', async () => {
+  const page = overspeedPage;
+  assert.ok(page, 'needs the overspeed drive');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-calls')]);
+  const calls = path.join(OUT, 'overspeed-drive.calls');
+  await download.saveAs(calls);
+  const own = path.join(OUT, 'overspeed-drive.page.trace');
+  fs.writeFileSync(own, await page.evaluate(() => cab.trace()));
+  const native = path.join(OUT, 'overspeed-drive.native.trace');
+  execFileSync(env('REPLAY'), [env('LIBRARY'), calls, native]);
+  const a = fs.readFileSync(own, 'utf8');
+  const b = fs.readFileSync(native, 'utf8');
+  const frames = a.split('\n').length - 1;
+  assert.ok(frames > 3000, `only ${frames} frames`);
+  assert.ok(a === b, `the native replay of ${calls} differs from the page's own trace ${own}`);
+  await page.close();
+});
+
+test('with the script kept, the page calls the library exactly as cabsim does', async () => {
+  const page = await open('ato_stations', ['--keep-script']);
+  const log = await page.evaluate(() => { cab.run(120); return cab.callLog(); });
+  const recorded = path.join(OUT, 'ato_stations.calls');
+  execFileSync(env('CABSIM'), ['--quiet', '--no-progress', path.join(env('SCENARIOS'), 'ato_stations.toml'),
+    '--record', recorded]);
+  const native = fs.readFileSync(recorded, 'utf8');
+  const lines = log.split('\n').length - 1;
+  assert.ok(lines > 7000, `only ${lines} calls`);
+  assert.ok(native.startsWith(log), `the page's first ${lines} calls differ from ${recorded}`);
+  await page.close();
+});

@@ -1,0 +1,52 @@
+# `cabsim drive` on bad input: the message, exit status 2 and no page.
+set(drive_out ${CMAKE_CURRENT_BINARY_DIR}/drive)
+set(check_run ${PROJECT_SOURCE_DIR}/tests/scenarios/check_run.cmake)
+# name | scenario | further arguments, comma-separated, or - | expected message
+set(drive_bad_cases
+    "invalid_scenario|${PROJECT_SOURCE_DIR}/tests/scenarios/bad/wrong_type.toml|-|wrong_type\\.toml:7:17: field 'vehicle\\.power_notches': expected an integer"
+    "missing_engine|${PROJECT_SOURCE_DIR}/scenarios/startup.toml|--engine,${drive_out}/no_such_engine.js|cannot read the drive engine .*no_such_engine\\.js: build the wasm preset first")
+foreach(case IN LISTS drive_bad_cases)
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 scenario)
+    list(GET parts 2 extra)
+    list(GET parts 3 regex)
+    if(extra STREQUAL "-")
+        set(extra "")
+    endif()
+    string(REPLACE "," ";" extra "${extra}")
+    set(page ${drive_out}/invalid_${name}.html)
+    add_test(NAME drive.invalid.${name}
+        COMMAND ${CMAKE_COMMAND} -DCABSIM=$<TARGET_FILE:cabsim> "-DARGS=drive;${scenario};--html;${page};${extra}"
+                -DEXPECT_RC=2 "-DEXPECT_ERR=${regex}" -DNO_OUTPUT_IN=${page} -P ${check_run})
+endforeach()
+
+# The drive page's stories in headless Chromium (playwright-core from tests/drive/node_modules,
+# installed by scripts/setup). Each story is its own test; they share nothing but the build.
+find_program(CHROMIUM NAMES chromium chromium-browser)
+find_program(NODE NAMES node nodejs)
+set(drive_tests ${PROJECT_SOURCE_DIR}/tests/drive)
+if(CHROMIUM AND NODE AND EXISTS ${drive_tests}/node_modules/playwright-core)
+    # name | the test's title, as a pattern
+    set(stories
+        "self_test_and_ready|the self-test and the ready sequence"
+        "ato_station_stop|the ATO started at the first station"
+        "overspeed_and_call_log|an overspeed by hand|the downloaded call log"
+        "script_kept|with the script kept")
+    foreach(story IN LISTS stories)
+        string(REPLACE "|" ";" parts "${story}")
+        list(POP_FRONT parts name)
+        set(patterns)
+        foreach(p IN LISTS parts)
+            list(APPEND patterns --test-name-pattern=${p})
+        endforeach()
+        add_test(NAME drive.${name}
+            COMMAND ${CMAKE_COMMAND} -E env CABSIM=$<TARGET_FILE:cabsim> REPLAY=$<TARGET_FILE:replay>
+                    LIBRARY=$<TARGET_FILE:cabsignal> CHROMIUM=${CHROMIUM} SCENARIOS=${PROJECT_SOURCE_DIR}/scenarios
+                    OUT=${CMAKE_CURRENT_BINARY_DIR}/drive/${name}
+                    ${NODE} --test ${patterns} ${drive_tests}/drive.test.mjs)
+        set_tests_properties(drive.${name} PROPERTIES TIMEOUT 180)
+    endforeach()
+else()
+    message(STATUS "drive page tests skipped: needs chromium, node and tests/drive/node_modules (scripts/setup)")
+endif()
