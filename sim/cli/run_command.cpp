@@ -120,7 +120,12 @@ int RunCommand(int argc, char** argv) {
         htmlOut = outputs.Add(htmlPath, "--html",
                               kReportBase + static_cast<uint64_t>(s.endTime) * kReportBytesPerSecond);
     std::string error;
-    if (!outputs.Check({{scenarioPath, "scenario"}, {library, "library"}}, error) || !outputs.Open(error)) {
+    // Inputs no output may land on: the scenario, the tables it reads and the library.
+    std::vector<InputFile> inputs{{scenarioPath, "scenario"}, {library, "library"}};
+    const std::filesystem::path scenarioDir = std::filesystem::path(scenarioPath).parent_path();
+    if (!s.beaconTable.empty()) inputs.push_back({(scenarioDir / s.beaconTable).string(), "beacon table"});
+    if (!s.stationTable.empty()) inputs.push_back({(scenarioDir / s.stationTable).string(), "station table"});
+    if (!outputs.Check(inputs, error) || !outputs.Open(error)) {
         std::fprintf(stderr, "cabsim: %s\n", error.c_str());
         return kExitInvalid;
     }

@@ -3,13 +3,23 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "sim/scenario/ranges.h"
+
 namespace cabsim {
 
 namespace {
+
+// A bound as the messages show it: 2000000, 1e+09.
+std::string Show(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.12g", v);
+    return b;
+}
 
 struct Cell {
     std::string text;
@@ -115,15 +125,36 @@ public:
     }
     int Line() const { return line_; }
     int ColumnOf(int c) const { return Has(c) ? cells_[at_[c]].column : 1; }
-    const std::string& Text(int c) const { return cells_[at_[c]].text; }
+    const std::string& Raw(int c) const { return cells_[at_[c]].text; }
 
-    bool Number(int c, double& v, std::string& error) const {
+    // A number within [low, high], the same bounds as the scenario's own fields.
+    bool Number(int c, double& v, double low, double high, const char* unit, std::string& error) const {
         const Cell& x = cells_[at_[c]];
         const char* b = x.text.data();
         const char* e = b + x.text.size();
         auto r = std::from_chars(b, e, v);
         if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
             return Fail(x.column, std::string(names_[c]) + ": expected a number, got '" + x.text + "'", error);
+        if (!(v >= low && v <= high))
+            return Fail(x.column, std::string(names_[c]) + ": must lie between " + Show(low) + " and " + Show(high) +
+                                      " " + unit + ", got " + x.text,
+                        error);
+        return true;
+    }
+    // A name or note: one line of plain text, as in the scenario itself.
+    bool Text(int c, std::string& out, std::string& error) const {
+        const Cell& x = cells_[at_[c]];
+        for (size_t i = 0; i < x.text.size(); ++i) {
+            const unsigned char ch = static_cast<unsigned char>(x.text[i]);
+            if (ch < 0x20 || ch == 0x7f) {
+                char code[8];
+                std::snprintf(code, sizeof code, "U+%04X", ch);
+                return Fail(x.column + static_cast<int>(i), std::string(names_[c]) + ": contains the control character " +
+                                                                code + "; use plain text on one line",
+                            error);
+            }
+        }
+        out = x.text;
         return true;
     }
     bool Integer(int c, int& v, std::string& error) const {
@@ -190,19 +221,19 @@ bool ReadBeaconTable(const std::string& path, std::vector<Beacon>& out, std::str
         b.where = SourceLoc{path, t.Line(), 1};
         if (!t.Has(kPosition)) return t.Fail(1, "position: missing", error);
         if (!t.Has(kType)) return t.Fail(1, "type: missing", error);
-        if (!t.Number(kPosition, b.at, error) || !t.Integer(kType, b.type, error)) return false;
+        if (!t.Number(kPosition, b.at, -kMaxPosition, kMaxPosition, "m", error) || !t.Integer(kType, b.type, error)) return false;
         if (t.Has(kSignal) && !t.Integer(kSignal, b.signal, error)) return false;
         if (t.Has(kData) && !t.Integer(kData, b.data, error)) return false;
         if (t.Has(kDistance) && t.Has(kTo)) return t.Fail(t.ColumnOf(kTo), "to: give either distance or to, not both", error);
         if (t.Has(kTo)) {
             b.absolute = true;
-            if (!t.Number(kTo, b.to, error)) return false;
+            if (!t.Number(kTo, b.to, -kMaxPosition, kMaxPosition, "m", error)) return false;
         } else if (t.Has(kDistance)) {
             double d = 0.0;
-            if (!t.Number(kDistance, d, error)) return false;
+            if (!t.Number(kDistance, d, -kMaxPosition, kMaxPosition, "m", error)) return false;
             b.distance = static_cast<float>(d);
         }
-        if (t.Has(kNote)) b.note = t.Text(kNote);
+        if (t.Has(kNote) && !t.Text(kNote, b.note, error)) return false;
         out.push_back(std::move(b));
     }
     return error.empty();
@@ -216,17 +247,17 @@ bool ReadStationTable(const std::string& path, std::vector<Station>& out, std::s
         st.where = SourceLoc{path, t.Line(), 1};
         if (!t.Has(kName)) return t.Fail(1, "name: missing", error);
         if (!t.Has(kStop)) return t.Fail(t.ColumnOf(kName), "stop: missing", error);
-        st.name = t.Text(kName);
-        if (!t.Number(kStop, st.stop, error)) return false;
-        if (t.Has(kDwell) && !t.Number(kDwell, st.dwell, error)) return false;
-        if (t.Has(kWindow) && !t.Number(kWindow, st.window, error)) return false;
-        if (t.Has(kDoors)) st.doors = t.Text(kDoors);
+        if (!t.Text(kName, st.name, error)) return false;
+        if (!t.Number(kStop, st.stop, -kMaxPosition, kMaxPosition, "m", error)) return false;
+        if (t.Has(kDwell) && !t.Number(kDwell, st.dwell, 0.0, kMaxScenarioSeconds, "s", error)) return false;
+        if (t.Has(kWindow) && !t.Number(kWindow, st.window, 0.0, kMaxPosition, "m", error)) return false;
+        if (t.Has(kDoors)) st.doors = t.Raw(kDoors);
         if (st.doors != "left" && st.doors != "right" && st.doors != "both")
             return t.Fail(t.ColumnOf(kDoors), "doors: expected left, right or both", error);
         if (st.dwell < 0) return t.Fail(t.ColumnOf(kDwell), "dwell: must not be negative", error);
         if (st.window <= 0) return t.Fail(t.ColumnOf(kWindow), "window: must be positive", error);
         if (t.Has(kPass)) {
-            const std::string& p = t.Text(kPass);
+            const std::string& p = t.Raw(kPass);
             if (p != "true" && p != "false" && p != "yes" && p != "no")
                 return t.Fail(t.ColumnOf(kPass), "pass: expected true or false", error);
             st.pass = p == "true" || p == "yes";
