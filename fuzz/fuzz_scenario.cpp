@@ -1,12 +1,15 @@
 // Coverage-guided fuzzing of cabsim's scenario reader: each input is a scenario file's text. A
-// text the reader accepts is then run for at most 2,000 frames through the real library with
-// every output formatted, so whatever the reader lets through must also be safe to run.
+// text the reader accepts is checked by every route rule and then run for at most 2,000 frames
+// through the real library with every output formatted, so whatever the reader lets through must
+// also be safe to check and to run.
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "sim/lint/lint.h"
+#include "sim/lint/render.h"
 #include "sim/run/expectations.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
@@ -30,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const cabsim::ScenarioError&) {
         return 0;  // rejected with a message: what the reader is for
     }
+    cabsim::lint::Settings settings;
+    std::string lintError;
+    if (cabsim::lint::ApplyScenario(s, settings, lintError)) {
+        cabsim::lint::PrintFindings(sink, cabsim::lint::Check(s, settings), settings);
+    }
+
     cabsim::RunOptions opts;
     opts.library = CABSIGNAL_FUZZ_LIBRARY;
     opts.csv = sink;
