@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/run/recording.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -17,6 +18,7 @@ struct RunOptions {
     std::FILE* record = nullptr;  // call log, or none
     bool progress = false;        // a progress line on stderr
     bool chart = true;            // keep the points for the HTML report
+    std::vector<int> csvChannels;  // panel and sound channels added to the CSV trace (see recording.h)
 };
 
 struct StationResult {
@@ -42,7 +44,7 @@ struct DvsEvent {
 };
 
 struct ChartPoint {
-    double position;
+    double time, position;
     float speed, permitted, target;  // NaN where the cab shows none
 };
 
@@ -60,6 +62,9 @@ struct Results {
     std::vector<double> neverAt;  // per expect.never condition: first time it held, -1 never
     std::vector<bool> finalHolds;
     std::vector<ChartPoint> chart;
+    double step = 0.0;                   // s between frames
+    std::vector<ChannelChange> changes;  // every panel, sound and vehicle change (recording.h)
+    std::vector<FramePlace> places;      // time and position of each frame in `changes`
 };
 
 // Runs the scenario. Returns false, with the reason in `error`, when the library cannot be
