@@ -98,6 +98,29 @@ struct ActionState {
     int64_t due = -1;     // ms when a triggered action is carried out, -1 none pending
 };
 
+// What the cab showed at a moment that decided a condition, kept without allocating.
+struct Moment {
+    Observation obs;
+    int32_t panel[kChannelCount];
+    int32_t sound[kChannelCount];
+    Condition::Miss miss{1 << 30, 0.0};
+    bool taken = false;
+    void Take(const Observation& o) {
+        obs = o;
+        std::memcpy(panel, o.panel, sizeof panel);
+        std::memcpy(sound, o.sound, sizeof sound);
+        obs.panel = panel;
+        obs.sound = sound;
+        taken = true;
+    }
+    std::string Values(const Condition& c) const {
+        if (!taken) return "";
+        char at[32];
+        std::snprintf(at, sizeof at, "%.2f s: ", obs.time);
+        return at + c.Values(obs);
+    }
+};
+
 struct KeyRelease {
     int key;
     int64_t at;
@@ -150,6 +173,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     }
     res.seenAt.assign(s.expect.seen.size(), -1.0);
     res.neverAt.assign(s.expect.never.size(), -1.0);
+    std::vector<Moment> seenClosest(s.expect.seen.size()), neverFirst(s.expect.never.size());
     if (opts.chart) res.chart.reserve(static_cast<size_t>(s.endTime) * 8 + 4096);
 
     size_t beaconIdx = 0;
@@ -274,10 +298,14 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             res.dvs.push_back(DvsEvent{ts, st.location, prevDvs, dvs});
             prevDvs = dvs;
         }
-        for (size_t i = 0; i < s.expect.seen.size(); ++i)
-            if (res.seenAt[i] < 0 && s.expect.seen[i].Holds(obs)) res.seenAt[i] = ts;
+        for (size_t i = 0; i < s.expect.seen.size(); ++i) {
+            if (res.seenAt[i] >= 0) continue;
+            const Condition::Miss miss = s.expect.seen[i].Distance(obs);
+            if (miss.failing == 0) res.seenAt[i] = ts;
+            else if (miss < seenClosest[i].miss) seenClosest[i].Take(obs), seenClosest[i].miss = miss;
+        }
         for (size_t i = 0; i < s.expect.never.size(); ++i)
-            if (res.neverAt[i] < 0 && s.expect.never[i].Holds(obs)) res.neverAt[i] = ts;
+            if (res.neverAt[i] < 0 && s.expect.never[i].Holds(obs)) res.neverAt[i] = ts, neverFirst[i].Take(obs);
         prevMode = mode;
         if (!Intervening(mode)) prevPermitted = permitted;
 
@@ -313,7 +341,15 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             res.endTime = ts;
             res.endPosition = st.location;
             res.finalMode = mode;
-            for (const Condition& c : s.expect.final) res.finalHolds.push_back(c.Holds(obs));
+            for (const Condition& c : s.expect.final) {
+                res.finalHolds.push_back(c.Holds(obs));
+                Moment end;
+                end.Take(obs);
+                res.finalValues.push_back(end.Values(c));
+            }
+            for (size_t i = 0; i < s.expect.seen.size(); ++i)
+                res.seenClosest.push_back(res.seenAt[i] < 0 ? seenClosest[i].Values(s.expect.seen[i]) : "");
+            for (size_t i = 0; i < s.expect.never.size(); ++i) res.neverValues.push_back(neverFirst[i].Values(s.expect.never[i]));
             break;
         }
         recorder.TakeTriggers(n + 1, sound);

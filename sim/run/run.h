@@ -61,6 +61,10 @@ struct Results {
     std::vector<double> seenAt;   // per expect.seen condition: first time it held, -1 never
     std::vector<double> neverAt;  // per expect.never condition: first time it held, -1 never
     std::vector<bool> finalHolds;
+    // What the quantities a condition names showed at the moment that decided it: for expect.seen
+    // that never held the closest it came, for expect.never the first time it held, for
+    // expect.final the end. "241.20 s: mode = 10, speed = 32.05"; empty where nothing is to say.
+    std::vector<std::string> seenClosest, neverValues, finalValues;
     std::vector<ChartPoint> chart;
     double step = 0.0;                   // s between frames
     std::vector<ChannelChange> changes;  // every panel, sound and vehicle change (recording.h)
