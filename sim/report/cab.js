@@ -28,8 +28,8 @@
 (function (global) {
   'use strict';
 
-  const GROUPS = ['speed', 'mode', 'signal', 'lamps', 'ato', 'vigilance', 'pressure', 'windshield',
-    'sequence', 'follow', 'echo', 'sounds'];
+  const GROUPS = ['speed', 'mode', 'signal', 'sounds', 'lamps', 'ato', 'vigilance', 'pressure', 'windshield',
+    'sequence', 'follow', 'echo'];
   const GROUP_TITLES = {
     speed: 'Speed and target', mode: 'Mode', signal: 'Signal aspect', lamps: 'Lamps', ato: 'ATO',
     vigilance: 'Vigilance (DVS)', pressure: 'Brake-cylinder pressure', windshield: 'Wiper and rain',

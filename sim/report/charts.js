@@ -65,6 +65,7 @@
 
     // Hover previews the moment under the mouse; a click sets it; leaving returns to the moment.
     function hookPointer(u, el, toMs) {
+      u.over.addEventListener('mouseenter', () => { hovering = u; });
       u.over.addEventListener('mousemove', () => {
         if (u.cursor.left >= 0) { hovering = u; hooks.preview(toMs(u.cursor.left)); }
       });
@@ -128,12 +129,13 @@
             if (span && row >= 0) rows[row] = span[1];
           });
           D.route.stations.forEach(s => mark(u, s.stop, '#7b3fa0', s.name, 0));
-          D.results.interventions.forEach(iv => mark(u, iv.position, '#ff7f0e', 'intervention', 4));
+          D.results.interventions.forEach((iv, k) => mark(u, iv.position, '#ff7f0e', 'intervention', 4 + k % 2));
           c.restore();
         }],
         setCursor: [u => {
           const tip = els.beaconTip;
-          if (u.cursor.left < 0) { tip.hidden = true; return; }
+          // Details only under the mouse, not where the time line puts the cursor.
+          if (u.cursor.left < 0 || hovering !== u) { tip.hidden = true; return; }
           const near = D.route.beacons.filter(b => Math.abs(u.valToPos(b.at, 'x') - u.cursor.left) <= 4);
           if (!near.length) { tip.hidden = true; return; }
           tip.hidden = false;
