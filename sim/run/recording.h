@@ -31,6 +31,7 @@ struct ChannelChange {
     int64_t frame;
     int32_t channel;  // 0..255 panel, 256..511 sound, then the vehicle slots
     int32_t value;
+    bool operator==(const ChannelChange&) const = default;
 };
 
 // Where the train was at a frame that changed something.

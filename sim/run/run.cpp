@@ -116,8 +116,8 @@ struct Moment {
     std::string Values(const Condition& c) const {
         if (!taken) return "";
         char at[32];
-        std::snprintf(at, sizeof at, "%.2f s: ", obs.time);
-        return at + c.Values(obs);
+        const auto length = std::to_chars(at, at + sizeof at, obs.time, std::chars_format::fixed, 2).ptr - at;
+        return std::string(at, static_cast<size_t>(length)) + " s: " + c.Values(obs);
     }
 };
 

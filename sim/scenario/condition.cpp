@@ -1,7 +1,7 @@
 #include "sim/scenario/condition.h"
 
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -163,12 +163,13 @@ std::string Condition::Values(const Observation& o) const {
         if (t.var == Var::Panel || t.var == Var::Sound) name += "[" + std::to_string(t.index) + "]";
         if (out.find(name + " = ") != std::string::npos) continue;  // named twice: once is enough
         const double v = ValueOf<Term, Var>(t, o);
+        // to_chars: the same text on every platform.
         char b[48];
-        if (t.var == Var::Doors) std::snprintf(b, sizeof b, "%s", v != 0.0 ? "open" : "closed");
-        else if (std::isnan(v)) std::snprintf(b, sizeof b, "none");
-        else if (v == std::floor(v) && std::fabs(v) < 1e9) std::snprintf(b, sizeof b, "%.0f", v);
-        else std::snprintf(b, sizeof b, "%.2f", v);
-        out += (out.empty() ? "" : ", ") + name + " = " + b;
+        std::string text;
+        if (t.var == Var::Doors) text = v != 0.0 ? "open" : "closed";
+        else if (std::isnan(v)) text = "none";
+        else text.assign(b, std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, v == std::floor(v) ? 0 : 2).ptr);
+        out += (out.empty() ? "" : ", ") + name + " = " + text;
     }
     return out;
 }
