@@ -27,6 +27,7 @@ namespace {
 // by a line per frame, the report by a chart point per metre or so.
 constexpr uint64_t kCsvBytesPerFrame = 110;
 constexpr uint64_t kCallLogBytesPerFrame = 110;
+constexpr uint64_t kChangesBytesPerFrame = 40;  // a few changes a frame at most on average
 constexpr uint64_t kReportBytesPerSecond = 8 * 40;
 constexpr uint64_t kReportBase = 200000;
 
@@ -53,6 +54,7 @@ int RunCommand(int argc, char** argv) {
     app.footer("Exit status: 0 every expectation holds, 1 one fails (or the library broke the host contract), "
                "2 invalid scenario, usage or I/O error, 3 the library crashed, hung or ended the process.");
     std::string scenarioPath, library = CABSIM_DEFAULT_LIBRARY, outDir, csvPath, htmlPath, recordPath;
+    std::string channelsText, changesPath;
     bool quiet = false, noProgress = false;
     double callTimeout = 10.0;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
@@ -61,6 +63,11 @@ int RunCommand(int argc, char** argv) {
     app.add_option("--csv", csvPath, "write the per-frame trace here");
     app.add_option("--html", htmlPath, "write the HTML report here");
     app.add_option("--record", recordPath, "write every call into the library here (call log)");
+    app.add_option("--channels", channelsText,
+                   "add panel and sound channels to the CSV trace: all, or a list such as "
+                   "panel:21,panel:200-205,sound:1-4 (columns p21_mode, s2_overspeed, ...)");
+    app.add_option("--changes", changesPath,
+                   "write every change of a panel or sound channel here as CSV: time, position, channel, name, old, new");
     app.add_option("--call-timeout", callTimeout,
                    "seconds one call into the library may take before the run ends as a library fault (0: no limit)")
         ->capture_default_str()
@@ -72,6 +79,19 @@ int RunCommand(int argc, char** argv) {
         ->type_name("RULE")->allow_extra_args(false);
     app.add_option("--allow", lintAllow, "do not print route check RULE (id, name, group or all)")->type_name("RULE")->allow_extra_args(false);
     CLI11_PARSE(app, argc, argv);
+
+    std::vector<int> csvChannels;
+    if (!channelsText.empty()) {
+        std::string why;
+        if (!cabsim::ParseChannelList(channelsText, csvChannels, why)) {
+            std::fprintf(stderr, "cabsim: --channels: %s\n", why.c_str());
+            return kExitInvalid;
+        }
+        if (csvPath.empty() && outDir.empty()) {
+            std::fprintf(stderr, "cabsim: --channels adds columns to the CSV trace: give --csv FILE or --out DIR too\n");
+            return kExitInvalid;
+        }
+    }
 
     cabsim::Scenario s;
     try {
@@ -113,8 +133,11 @@ int RunCommand(int argc, char** argv) {
     }
     const uint64_t frames = Frames(s);
     constexpr size_t kNone = SIZE_MAX;
-    size_t csvOut = kNone, recordOut = kNone, htmlOut = kNone;
-    if (!csvPath.empty()) csvOut = outputs.Add(csvPath, "--csv", frames * kCsvBytesPerFrame);
+    size_t csvOut = kNone, recordOut = kNone, htmlOut = kNone, changesOut = kNone;
+    // A channel column adds at most a dozen bytes to every row.
+    const uint64_t csvRow = kCsvBytesPerFrame + 12 * static_cast<uint64_t>(csvChannels.size());
+    if (!csvPath.empty()) csvOut = outputs.Add(csvPath, "--csv", frames * csvRow);
+    if (!changesPath.empty()) changesOut = outputs.Add(changesPath, "--changes", frames * kChangesBytesPerFrame);
     if (!recordPath.empty()) recordOut = outputs.Add(recordPath, "--record", frames * kCallLogBytesPerFrame);
     if (!htmlPath.empty())
         htmlOut = outputs.Add(htmlPath, "--html",
@@ -136,6 +159,7 @@ int RunCommand(int argc, char** argv) {
     opts.record = recordOut != kNone ? outputs.File(recordOut) : nullptr;
     opts.progress = !noProgress && isatty(STDERR_FILENO);
     opts.chart = htmlOut != kNone;
+    opts.csvChannels = csvChannels;
     cabsim::Results res;
     FaultExit fault;
     fault.outputs = &outputs;
@@ -155,6 +179,11 @@ int RunCommand(int argc, char** argv) {
     std::vector<cabsim::Check> checks = cabsim::CheckExpectations(s, res);
     bool allOk = true;
     for (const cabsim::Check& c : checks) allOk = allOk && c.ok;
+    if (changesOut != kNone && !cabsim::WriteChangesCsv(outputs.File(changesOut), res.changes, res.places)) {
+        std::fprintf(stderr, "cabsim: cannot write %s\n", changesPath.c_str());
+        outputs.Abandon();
+        return kExitInvalid;
+    }
     if (htmlOut != kNone && !cabsim::WriteReport(outputs.TempPath(htmlOut), s, res, checks, error)) {
         std::fprintf(stderr, "cabsim: cannot write %s\n", htmlPath.c_str());
         outputs.Abandon();
@@ -173,6 +202,7 @@ int RunCommand(int argc, char** argv) {
     if (!quiet && !htmlPath.empty()) std::printf("\n  report: %s\n", htmlPath.c_str());
     if (!quiet && !csvPath.empty()) std::printf("  trace:  %s\n", csvPath.c_str());
     if (!quiet && !recordPath.empty()) std::printf("  calls:  %s\n", recordPath.c_str());
+    if (!quiet && !changesPath.empty()) std::printf("  changes: %s\n", changesPath.c_str());
     if (!allOk) {
         std::fprintf(stderr, "cabsim: %s: an expectation failed\n", s.name.c_str());
         return kExitFailed;

@@ -20,21 +20,15 @@ set(toml_include ${CMAKE_BINARY_DIR}/tomlplusplus)
 file(MAKE_DIRECTORY ${toml_include})
 file(CREATE_LINK ${CABSIGNAL_TOMLPP_INCLUDE}/toml++ ${toml_include}/toml++ SYMBOLIC)
 
-set(UPLOT_DIR ${PROJECT_SOURCE_DIR}/sim/report/node_modules/uplot/dist)
-set(UPLOT_HEADER ${CMAKE_BINARY_DIR}/generated/uplot_assets.h)
-add_custom_command(
-    OUTPUT ${UPLOT_HEADER}
-    COMMAND ${CMAKE_COMMAND} -DJS=${UPLOT_DIR}/uPlot.iife.min.js -DCSS=${UPLOT_DIR}/uPlot.min.css
-            -DOUT=${UPLOT_HEADER} -P ${PROJECT_SOURCE_DIR}/sim/report/embed_assets.cmake
-    DEPENDS ${UPLOT_DIR}/uPlot.iife.min.js ${UPLOT_DIR}/uPlot.min.css ${PROJECT_SOURCE_DIR}/sim/report/embed_assets.cmake
-    COMMENT "Embedding uPlot into the report writer")
+set(REPORT_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+include(${PROJECT_SOURCE_DIR}/sim/report/assets.cmake)
 
 set(sim ${PROJECT_SOURCE_DIR}/sim)
 include(${sim}/sources.cmake)
 add_executable(drive_engine
     ${sim}/drive/engine.cpp
     ${sim}/host/library_static.cpp ${sim}/host/guard_posix.cpp ${CABSIM_COMMON_SOURCES}
-    ${UPLOT_HEADER})
+    ${UPLOT_HEADER} ${REPORT_HEADER})
 target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_include_directories(drive_engine SYSTEM PRIVATE ${toml_include})
 target_compile_definitions(drive_engine PRIVATE TOML_HEADER_ONLY=1)
