@@ -47,6 +47,7 @@ int RunCommand(int argc, char** argv) {
     app.add_option("--record", recordPath, "write every call into the library here (call log)");
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");
     app.add_flag("--no-progress", noProgress, "no progress line, even on a terminal");
+    app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
     app.set_version_flag("--version", std::string("cabsim ") + CABSIM_VERSION);
     CLI11_PARSE(app, argc, argv);
 
