@@ -42,7 +42,7 @@ if(BUILD_TESTING)
         set(wine ${PROJECT_SOURCE_DIR}/tests/win32/wine-run.sh)
         add_test(NAME win32.package
             COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
-                    -DPACKAGE=${cabsignal_package}.zip -DOUT=${CMAKE_BINARY_DIR}/package-test
+                    -DPACKAGE=${cabsignal_package}.zip -DVERSION=${PROJECT_VERSION} -DOUT=${CMAKE_BINARY_DIR}/package-test
                     "-DFILES=${common_files};README-windows.txt;cabsignal.dll;cabsignal64.dll;cabsim.exe;cabsim64.exe"
                     "-DPROGRAMS=cabsim.exe=cabsignal.dll;cabsim64.exe=cabsignal64.dll"
                     "-DRUN=sh;${wine};${CMAKE_BINARY_DIR}/wineprefix"
@@ -51,7 +51,7 @@ if(BUILD_TESTING)
     else()
         add_test(NAME package.linux
             COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
-                    -DPACKAGE=${cabsignal_package}.tar.gz -DOUT=${CMAKE_BINARY_DIR}/package-test
+                    -DPACKAGE=${cabsignal_package}.tar.gz -DVERSION=${PROJECT_VERSION} -DOUT=${CMAKE_BINARY_DIR}/package-test
                     "-DFILES=${common_files};libcabsignal.so;cabsim" "-DPROGRAMS=cabsim=libcabsignal.so"
                     -P ${PROJECT_SOURCE_DIR}/tests/package/unpack_and_run.cmake)
         set_tests_properties(package.linux PROPERTIES TIMEOUT 300)

@@ -17,9 +17,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why
 // The folder the running program was started from, or "" if it cannot be told.
 std::string ProgramDir();
 bool IsTerminal(std::FILE* f);
-// Replaces argv by the command line in UTF-8 (Windows hands main the ANSI code page); the
-// strings live until the program ends.
-void Utf8Arguments(int& argc, char**& argv);
+// UTF-8 in and out: replaces argv by the command line in UTF-8 (Windows hands main the ANSI
+// code page; the strings live until the program ends) and has a Windows console show UTF-8
+// until the program ends.
+void UseUtf8(int& argc, char**& argv);
 
 // A UTF-8 string as a path and back, the same on every platform.
 inline std::filesystem::path PathOf(const std::string& utf8) {

@@ -14,6 +14,6 @@ std::string ProgramDir() {
 
 bool IsTerminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
 
-void Utf8Arguments(int&, char**&) {}  // POSIX hands main the bytes as typed
+void UseUtf8(int&, char**&) {}  // POSIX hands main the bytes as typed, terminals take them
 
 }  // namespace cabsim

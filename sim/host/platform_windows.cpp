@@ -2,6 +2,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "sim/host/platform.h"
@@ -44,7 +45,12 @@ std::string ProgramDir() {
 
 bool IsTerminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
 
-void Utf8Arguments(int& argc, char**& argv) {
+void UseUtf8(int& argc, char**& argv) {
+    // The console's code page outlives the program: it is set back when cabsim ends.
+    static UINT consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0 && consoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit([] { SetConsoleOutputCP(consoleCodePage); });
+
     static std::vector<std::string> strings;
     static std::vector<char*> pointers;
     int n = 0;

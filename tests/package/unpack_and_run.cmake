@@ -1,7 +1,7 @@
 # Makes the release package of a build tree, unpacks it into an empty folder and runs each of its
 # programs there on a scenario from the package with the library beside it, so that a package
 # missing a file fails.
-#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DPACKAGE=<file name> -DOUT=<folder>
+#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DPACKAGE=<file name> -DVERSION=<x.y.z> -DOUT=<folder>
 #         -DFILES=<;-list of paths in the package> -DPROGRAMS=<;-list of program=library>
 #         [-DRUN=<;-list that starts a program, e.g. wine>] -P unpack_and_run.cmake
 file(REMOVE_RECURSE ${OUT})
@@ -35,10 +35,12 @@ foreach(pair IN LISTS PROGRAMS)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "${top}/${program} exited ${rc}:\n${stdout}${stderr}")
     endif()
-    # The library the program found by itself is the package's own, not one of the build tree.
+    # The library the program found by itself is the package's own, not one of the build tree,
+    # and the program is of the package's version.
     string(REPLACE "." "\\." library_regex ${library})
-    if(NOT stdout MATCHES "library [^\n]*unpacked.${top}.${library_regex} ")
-        message(FATAL_ERROR "${top}/${program} did not drive the ${library} beside it:\n${stdout}")
+    string(REPLACE "." "\\." version_regex ${VERSION})
+    if(NOT stdout MATCHES "cabsim ${version_regex}, library [^\n]*unpacked.${top}.${library_regex} ")
+        message(FATAL_ERROR "${top}/${program} did not show version ${VERSION} and drive the ${library} beside it:\n${stdout}")
     endif()
     if(NOT EXISTS ${results}/ato_stations.html OR NOT EXISTS ${results}/ato_stations.csv)
         message(FATAL_ERROR "${top}/${program} wrote no report or trace into ${results}")
