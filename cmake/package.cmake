@@ -53,6 +53,7 @@ if(BUILD_TESTING)
             COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
                     -DPACKAGE=${cabsignal_package}.tar.gz -DVERSION=${PROJECT_VERSION} -DOUT=${CMAKE_BINARY_DIR}/package-test
                     "-DFILES=${common_files};libcabsignal.so;cabsim" "-DPROGRAMS=cabsim=libcabsignal.so"
+                    "-DSYSTEM_LIBRARIES=linux-vdso|ld-linux|libc\\.|libm\\.|libstdc\\+\\+|libgcc_s"
                     -P ${PROJECT_SOURCE_DIR}/tests/package/unpack_and_run.cmake)
         set_tests_properties(package.linux PROPERTIES TIMEOUT 300)
     endif()

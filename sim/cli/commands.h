@@ -8,6 +8,7 @@ namespace cabsim {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;   // an expectation, check or rule failed
 inline constexpr int kExitInvalid = 2;  // invalid input, usage or I/O error
+// 3 (kExitLibraryFault, sim/host/guard.h): the library crashed, hung or ended the process.
 
 // cabsim SCENARIO [options]: run a scenario.
 int RunCommand(int argc, char** argv);

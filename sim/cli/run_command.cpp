@@ -1,14 +1,18 @@
 // `cabsim SCENARIO`: runs a scenario through the plug-in library as a host would and shows what
-// the cab did. Exit status: 0 every expectation holds, 1 one fails, 2 invalid scenario or I/O error.
+// the cab did. Exit status: 0 every expectation holds, 1 one fails, 2 invalid scenario or I/O error,
+// 3 the library crashed, hung or ended the process.
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/output.h"
 #include "sim/cli/summary.h"
+#include "sim/host/guard.h"
+#include "sim/host/library.h"
 #include "sim/host/platform.h"
-#include "sim/host/plugin.h"
 #include "sim/report/report.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
@@ -17,34 +21,48 @@ namespace cabsim {
 
 namespace {
 
-struct File {
-    std::FILE* f = nullptr;
-    ~File() {
-        if (f != nullptr) std::fclose(f);
-    }
-    bool Open(const std::string& path) {
-        f = OpenFile(path, "wb");
-        return f != nullptr;
-    }
-    bool Close() {
-        bool ok = f == nullptr || std::fclose(f) == 0;
-        f = nullptr;
-        return ok;
-    }
+// What the outputs of a run of this scenario will take, roughly: the trace and the call log grow
+// by a line per frame, the report by a chart point per metre or so.
+constexpr uint64_t kCsvBytesPerFrame = 110;
+constexpr uint64_t kCallLogBytesPerFrame = 110;
+constexpr uint64_t kReportBytesPerSecond = 8 * 40;
+constexpr uint64_t kReportBase = 200000;
+
+uint64_t Frames(const Scenario& s) { return static_cast<uint64_t>(s.endTime / s.step) + 2; }
+
+// Settles the outputs when a library fault ends the process: the call log up to the faulty call
+// is the useful part for a bug report and is kept; every other output is removed.
+struct FaultExit {
+    const OutputSet* outputs = nullptr;
+    size_t keep = SIZE_MAX;
+    std::string message;  // said after the outputs are settled
 };
+
+void OnFault(void* context) {
+    const FaultExit* f = static_cast<const FaultExit*>(context);
+    f->outputs->AbandonNow(f->keep);
+    Guard::Say(f->message.c_str());
+}
 
 }  // namespace
 
 int RunCommand(int argc, char** argv) {
     CLI::App app{"Runs a scenario through the cabsignal plug-in library and reports what the cab showed."};
+    app.footer("Exit status: 0 every expectation holds, 1 one fails (or the library broke the host contract), "
+               "2 invalid scenario, usage or I/O error, 3 the library crashed, hung or ended the process.");
     std::string scenarioPath, library = DefaultLibrary(), outDir, csvPath, htmlPath, recordPath;
     bool quiet = false, noProgress = false;
+    double callTimeout = 10.0;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_option("-l,--library", library, "plug-in library to load")->capture_default_str();
     app.add_option("-o,--out", outDir, "directory for <scenario>.html and <scenario>.csv");
     app.add_option("--csv", csvPath, "write the per-frame trace here");
     app.add_option("--html", htmlPath, "write the HTML report here");
     app.add_option("--record", recordPath, "write every call into the library here (call log)");
+    app.add_option("--call-timeout", callTimeout,
+                   "seconds one call into the library may take before the run ends as a library fault (0: no limit)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 86400.0));
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");
     app.add_flag("--no-progress", noProgress, "no progress line, even on a terminal");
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
@@ -59,58 +77,62 @@ int RunCommand(int argc, char** argv) {
         return kExitInvalid;
     }
 
-    // The library is checked before any output exists, so that a wrong one leaves nothing behind.
-    {
-        Plugin probe;
-        std::string error;
-        if (!probe.Open(library, error)) {
-            std::fprintf(stderr, "cabsim: %s\n", error.c_str());
-            return kExitInvalid;
-        }
-    }
-
+    // Every output is named, checked and created before the library is loaded.
+    OutputSet outputs;
     if (!outDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(PathOf(outDir), ec);
-        if (ec) {
-            std::fprintf(stderr, "cabsim: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
-            return kExitInvalid;
-        }
+        outputs.CreateFolder(outDir);
         std::string stem = Utf8Of(PathOf(scenarioPath).stem());
         if (csvPath.empty()) csvPath = Utf8Of(PathOf(outDir) / PathOf(stem + ".csv"));
         if (htmlPath.empty()) htmlPath = Utf8Of(PathOf(outDir) / PathOf(stem + ".html"));
     }
-
-    File csv, record;
-    if (!csvPath.empty() && !csv.Open(csvPath)) {
-        std::fprintf(stderr, "cabsim: cannot write %s\n", csvPath.c_str());
-        return kExitInvalid;
-    }
-    if (!recordPath.empty() && !record.Open(recordPath)) {
-        std::fprintf(stderr, "cabsim: cannot write %s\n", recordPath.c_str());
+    const uint64_t frames = Frames(s);
+    constexpr size_t kNone = SIZE_MAX;
+    size_t csvOut = kNone, recordOut = kNone, htmlOut = kNone;
+    if (!csvPath.empty()) csvOut = outputs.Add(csvPath, "--csv", frames * kCsvBytesPerFrame);
+    if (!recordPath.empty()) recordOut = outputs.Add(recordPath, "--record", frames * kCallLogBytesPerFrame);
+    if (!htmlPath.empty())
+        htmlOut = outputs.Add(htmlPath, "--html",
+                              kReportBase + static_cast<uint64_t>(s.endTime) * kReportBytesPerSecond);
+    std::string error;
+    if (!outputs.Check({{scenarioPath, "scenario"}, {library, "library"}}, error) || !outputs.Open(error)) {
+        std::fprintf(stderr, "cabsim: %s\n", error.c_str());
         return kExitInvalid;
     }
 
     cabsim::RunOptions opts;
     opts.library = library;
-    opts.csv = csv.f;
-    opts.record = record.f;
+    opts.csv = csvOut != kNone ? outputs.File(csvOut) : nullptr;
+    opts.record = recordOut != kNone ? outputs.File(recordOut) : nullptr;
     opts.progress = !noProgress && IsTerminal(stderr);
-    opts.chart = !htmlPath.empty();
+    opts.chart = htmlOut != kNone;
     cabsim::Results res;
-    std::string error;
-    if (!cabsim::Run(s, opts, res, error)) {
+    FaultExit fault;
+    fault.outputs = &outputs;
+    fault.keep = recordOut;
+    fault.message = recordOut != kNone ? "cabsim: the call log up to and including that call is in " + recordPath +
+                                             "; no other output was written\n"
+                                       : "cabsim: no output was written (--record keeps the calls up to a fault)\n";
+    Guard::Arm(callTimeout, OnFault, &fault);
+    const bool ran = cabsim::Run(s, opts, res, error);
+    Guard::Disarm();
+    if (!ran) {
         std::fprintf(stderr, "cabsim: %s\n", error.c_str());
-        return kExitInvalid;
-    }
-    if (!csv.Close() || !record.Close()) {
-        std::fprintf(stderr, "cabsim: cannot finish writing the trace or the call log\n");
+        outputs.Abandon();
         return kExitInvalid;
     }
 
     std::vector<cabsim::Check> checks = cabsim::CheckExpectations(s, res);
     bool allOk = true;
     for (const cabsim::Check& c : checks) allOk = allOk && c.ok;
+    if (htmlOut != kNone && !cabsim::WriteReport(outputs.TempPath(htmlOut), s, res, checks, error)) {
+        std::fprintf(stderr, "cabsim: cannot write %s\n", htmlPath.c_str());
+        outputs.Abandon();
+        return kExitInvalid;
+    }
+    if (!outputs.Commit(error)) {
+        std::fprintf(stderr, "cabsim: %s\n", error.c_str());
+        return kExitInvalid;
+    }
     if (!quiet) {
         cabsim::PrintSummary(stdout, s, res, checks);
         std::printf("\n  cabsim %s, library %s (plug-in interface 0x%08x)\n", CABSIM_VERSION, library.c_str(),
@@ -119,13 +141,7 @@ int RunCommand(int argc, char** argv) {
         for (const cabsim::Check& c : checks)
             if (!c.ok) std::printf("%s: FAIL %s\n", s.name.c_str(), c.text.c_str());
     }
-    if (!htmlPath.empty()) {
-        if (!cabsim::WriteReport(htmlPath, s, res, checks, error)) {
-            std::fprintf(stderr, "cabsim: %s\n", error.c_str());
-            return kExitInvalid;
-        }
-        if (!quiet) std::printf("  report: %s\n", htmlPath.c_str());
-    }
+    if (!quiet && !htmlPath.empty()) std::printf("  report: %s\n", htmlPath.c_str());
     if (!quiet && !csvPath.empty()) std::printf("  trace:  %s\n", csvPath.c_str());
     if (!quiet && !recordPath.empty()) std::printf("  calls:  %s\n", recordPath.c_str());
     if (!allOk) {

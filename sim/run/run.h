@@ -17,6 +17,7 @@ struct RunOptions {
     std::FILE* record = nullptr;  // call log, or none
     bool progress = false;        // a progress line on stderr
     bool chart = true;            // keep the points for the HTML report
+    int64_t maxFrames = 0;        // > 0: the run also ends after this many frames
 };
 
 struct StationResult {
@@ -61,6 +62,7 @@ struct Results {
     std::vector<double> neverAt;  // per expect.never condition: first time it held, -1 never
     std::vector<bool> finalHolds;
     std::vector<ChartPoint> chart;
+    std::vector<std::string> contract;  // handles the library returned outside the vehicle's ranges
 };
 
 // Runs the scenario. Returns false, with the reason in `error`, when the library cannot be

@@ -21,6 +21,11 @@ bool Condition::Parse(const std::string& text, std::string& error) {
         {"mode", 11}, {"permitted", 12}, {"drops", 13}, {"panel", 14}, {"sound", 15}};
     text_ = text;
     terms_.clear();
+    // The parser reads up to a NUL; one inside the text would silently cut the rest off.
+    if (size_t nul = text.find('\0'); nul != std::string::npos) {
+        error = "a NUL character at column " + std::to_string(nul + 1);
+        return false;
+    }
     const char* s = text.c_str();
     const char* p = s;
     auto skip = [&] {
@@ -114,6 +119,9 @@ bool Condition::Holds(const Observation& o) const {
             case Var::Panel: v = o.panel != nullptr ? o.panel[t.index] : 0; break;
             case Var::Sound: v = o.sound != nullptr ? o.sound[t.index] : 0; break;
         }
+        // A quantity with no value in this frame (the permitted speed in a mode that shows none)
+        // makes every comparison with it false, != included.
+        if (std::isnan(v)) return false;
         bool ok = false;
         switch (t.op) {
             case Op::Eq: ok = v == t.value; break;

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/scenario/condition.h"
+#include "sim/scenario/ranges.h"
 
 namespace cabsim {
 
@@ -78,8 +81,8 @@ struct Expectations {
     int interventions = -1;  // exact count, -1 = not checked
     int finalMode = -1;      // major mode at the end
     double maxSpeed = -1.0;
-    double maxOverPermitted = -1.0;
-    double minPosition = -1.0;  // the train must get at least this far
+    double maxOverPermitted = std::numeric_limits<double>::quiet_NaN();  // NaN = not checked
+    double minPosition = std::numeric_limits<double>::quiet_NaN();  // the train must get at least this far
     std::vector<Condition> seen, never, final;
 };
 
@@ -111,5 +114,7 @@ public:
 };
 
 Scenario ReadScenario(const std::string& path);
+// The same from text in memory; `name` stands for the file in messages.
+Scenario ReadScenarioText(std::string_view text, const std::string& name);
 
 }  // namespace cabsim

@@ -3,7 +3,8 @@
 # missing a file fails.
 #   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DPACKAGE=<file name> -DVERSION=<x.y.z> -DOUT=<folder>
 #         -DFILES=<;-list of paths in the package> -DPROGRAMS=<;-list of program=library>
-#         [-DRUN=<;-list that starts a program, e.g. wine>] -P unpack_and_run.cmake
+#         [-DRUN=<;-list that starts a program, e.g. wine>] [-DSYSTEM_LIBRARIES=<regex of allowed .so>]
+#         -P unpack_and_run.cmake
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} --config ${CONFIG} -B ${OUT}/cpack RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
 if(NOT rc EQUAL 0 OR NOT EXISTS ${OUT}/cpack/${PACKAGE})
@@ -24,6 +25,21 @@ foreach(file IN LISTS FILES)
         message(FATAL_ERROR "${PACKAGE} has no ${top}/${file}; it holds:\n  ${found}")
     endif()
 endforeach()
+
+# A Linux program may need the C and C++ runtimes and nothing else a user would have to install.
+if(DEFINED SYSTEM_LIBRARIES)
+    foreach(pair IN LISTS PROGRAMS)
+        string(REGEX REPLACE "=.*" "" program ${pair})
+        execute_process(COMMAND ldd ${root}/${program} OUTPUT_VARIABLE needed RESULT_VARIABLE rc)
+        string(REGEX MATCHALL "[^\n\t ]+[.]so[^\n\t ]*" libraries "${needed}")
+        foreach(lib IN LISTS libraries)
+            get_filename_component(lib ${lib} NAME)
+            if(NOT lib MATCHES "^(${SYSTEM_LIBRARIES})")
+                message(FATAL_ERROR "${top}/${program} needs ${lib}, which a user may not have:\n${needed}")
+            endif()
+        endforeach()
+    endforeach()
+endif()
 
 foreach(pair IN LISTS PROGRAMS)
     string(REPLACE "=" ";" pair ${pair})

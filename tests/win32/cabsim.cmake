@@ -71,3 +71,33 @@ foreach(case IN LISTS bad_libraries)
                 -P ${PROJECT_SOURCE_DIR}/tests/scenarios/check_run.cmake)
     set_tests_properties(${tag}.cabsim.bad_library.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 endforeach()
+
+# Libraries that fault inside a call (the stand-ins of tests/hostile, built as DLLs): the guard's
+# Windows side names each fault, exits 3 and keeps only the call log.
+# way | the message | the log's last call
+set(faulty_libraries
+    "crash|Elapse crashed with an access violation .*, at 1\\.000 s, frame 60|^Elapse "
+    "crash_initialize|Initialize crashed with an access violation .*, before the first frame|^Initialize "
+    "abort|Elapse crashed with signal SIGABRT \\(aborted\\), at 1\\.000 s|^Elapse "
+    "overflow|Elapse crashed with a stack overflow, at 1\\.000 s|^Elapse "
+    "exit|Elapse ended the process itself \\(exit\\), at 1\\.000 s|^Elapse "
+    "hang|Elapse did not return within 2 s \\(--call-timeout\\), at 1\\.000 s|^Elapse ")
+foreach(case IN LISTS faulty_libraries)
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 way)
+    list(GET parts 1 regex)
+    list(GET parts 2 last)
+    add_library(hostile_${way} SHARED ${PROJECT_SOURCE_DIR}/tests/hostile/standin.cpp ${PROJECT_SOURCE_DIR}/plugin/cabsignal.def)
+    string(TOUPPER ${way} WAY)
+    target_compile_definitions(hostile_${way} PRIVATE HOSTILE_${WAY})
+    target_include_directories(hostile_${way} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(hostile_${way} PRIVATE -O1 -w)
+    target_link_options(hostile_${way} PRIVATE -static -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+    set_target_properties(hostile_${way} PROPERTIES PREFIX "")
+    add_test(NAME ${tag}.cabsim.library_fault.${way}
+        COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:hostile_${way}>
+                -DSCENARIO=${PROJECT_SOURCE_DIR}/tests/hostile/base.toml -DDIR=${out}/fault_${way}
+                "-DEXPECT_ERR=cabsim: library fault: ${regex}" "-DLAST_CALL=${last}"
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/library_fault.cmake)
+    set_tests_properties(${tag}.cabsim.library_fault.${way} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+endforeach()
