@@ -36,9 +36,9 @@ std::string OutputKey(const std::string& path) {
     fs::Identity dir = fs::Identify(Parent(path));
     if (dir.kind == fs::Kind::Folder)
         return "p" + std::to_string(dir.device) + ":" + std::to_string(dir.node) + "/" +
-               Utf8Of(PathOf(path).filename());
+               fs::FoldName(Utf8Of(PathOf(path).filename()));
     std::error_code ec;
-    return "n" + Utf8Of(stdfs::weakly_canonical(stdfs::absolute(PathOf(path), ec), ec).lexically_normal());
+    return "n" + fs::FoldName(Utf8Of(stdfs::weakly_canonical(stdfs::absolute(PathOf(path), ec), ec).lexically_normal()));
 }
 
 }  // namespace

@@ -76,6 +76,15 @@ Identity Identify(const std::string& path) {
     return id;
 }
 
+std::string FoldName(const std::string& name) {
+    std::wstring w = Wide(name);
+    if (!w.empty()) CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
 uint64_t FreeBytes(const std::string& folder) {
     ULARGE_INTEGER available{};
     if (!GetDiskFreeSpaceExW(Wide(folder).c_str(), &available, nullptr, nullptr)) return UINT64_MAX;

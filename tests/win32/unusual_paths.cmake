@@ -48,4 +48,21 @@ same_trace("${results}/Fahrt über Land.csv")
 # The build tree's program with a library given by such a path.
 run(${CABSIM} --quiet --no-progress --library "${library}" "${scenario}" --csv "${results}/zweite Fahrt ü.csv")
 same_trace("${results}/zweite Fahrt ü.csv")
+
+# Windows names are case-blind and take either slash: an output that is the scenario by another
+# spelling, or that is another output so, is refused (exit 2) and the scenario stays as it was.
+function(refused expect)
+    execute_process(COMMAND sh ${WINE_RUN} ${PREFIX} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 2 OR NOT err MATCHES "${expect}")
+        message(FATAL_ERROR "${ARGN}\nexited ${rc}, expected 2 and '${expect}':\n${out}${err}")
+    endif()
+endfunction()
+set(other_spelling "${root}/STRECKEN MIT LEERZEICHEN\\Fahrt über Land.toml")
+refused("is the scenario" ${CABSIM} --no-progress "${scenario}" --csv "${other_spelling}")
+refused("the same file as --csv" ${CABSIM} --no-progress "${scenario}" --csv "${results}/Spur.csv"
+        --html "${results}/SPUR.CSV")
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCENARIO} "${scenario}" RESULT_VARIABLE changed)
+if(changed)
+    message(FATAL_ERROR "a refused run changed the scenario ${scenario}")
+endif()
 message(STATUS "both runs wrote native cabsim's trace under ${root}")
