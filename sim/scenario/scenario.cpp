@@ -364,7 +364,6 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         x.pass = r.Bool(st, p, "pass", false);
         if (x.doors != "left" && x.doors != "right" && x.doors != "both")
             r.Fail(st.get("doors")->source(), p + ".doors", "expected \"left\", \"right\" or \"both\"");
-        if (x.dwell < 0) r.Fail(st.get("dwell")->source(), p + ".dwell", "must not be negative");
         if (x.window <= 0) r.Fail(st.get("window")->source(), p + ".window", "must be positive");
         if (!s.stations.empty() && x.stop <= s.stations.back().stop)
             r.Fail(st.get("stop")->source(), p + ".stop", "stations must be listed in the order the train reaches them");
@@ -422,8 +421,6 @@ void ReadDriver(const Reader& r, const toml::table& t, Scenario& s) {
             r.Fail(a.get("power")->source(), p + ".power", "expected a notch from 0 to " + std::to_string(s.vehicle.powerNotches));
         if (x.brake != -1000 && (x.brake < 0 || x.brake > s.vehicle.brakeNotches + 1))
             r.Fail(a.get("brake")->source(), p + ".brake", "expected a notch from 0 to " + std::to_string(s.vehicle.brakeNotches + 1));
-        if (x.hold < 0) r.Fail(a.get("hold")->source(), p + ".hold", "must not be negative");
-        if (x.delay < 0) r.Fail(a.get("delay")->source(), p + ".delay", "must not be negative");
         bool any = x.reverser != -1000 || x.power != -1000 || x.brake != -1000 || x.keyDown != -1000 ||
                    x.keyUp != -1000 || x.key != -1000 || x.horn != -1000 || x.door != 0;
         if (!any) r.Fail(a.source(), p, "does nothing: give reverser, power, brake, key, key_down, key_up, door or horn");
