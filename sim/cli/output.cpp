@@ -203,6 +203,7 @@ bool OutputSet::Commit(std::string& error) {
         }
         o.temp.clear();
     }
+    created_.clear();  // they hold the outputs now
     done_ = true;
     return true;
 }

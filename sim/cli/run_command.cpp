@@ -30,19 +30,28 @@ constexpr uint64_t kReportBase = 200000;
 
 uint64_t Frames(const Scenario& s) { return static_cast<uint64_t>(s.endTime / s.step) + 2; }
 
-// Settles the outputs when a library fault ends the process: the call log up to the faulty call
-// is the useful part for a bug report and is kept; every other output is removed.
-struct FaultExit {
+// Settles the outputs when the process ends early. After a library fault the call log up to the
+// faulty call is the useful part for a bug report and is kept; every other output is removed. A
+// run stopped from outside keeps nothing.
+struct EarlyEnd {
     const OutputSet* outputs = nullptr;
     size_t keep = SIZE_MAX;
-    std::string message;  // said after the outputs are settled
+    std::string faultMessage;  // said after the outputs are settled
 };
 
-void OnFault(void* context) {
-    const FaultExit* f = static_cast<const FaultExit*>(context);
-    f->outputs->AbandonNow(f->keep);
-    Guard::Say(f->message.c_str());
+void OnEarlyEnd(void* context, bool libraryFault) {
+    const EarlyEnd* e = static_cast<const EarlyEnd*>(context);
+    e->outputs->AbandonNow(libraryFault ? e->keep : SIZE_MAX);
+    Guard::Say(libraryFault ? e->faultMessage.c_str() : "cabsim: stopped; no output was written\n");
 }
+
+// Guards the run from the moment its outputs exist until they are committed or abandoned.
+struct Armed {
+    Armed(double timeout, EarlyEnd& e) { Guard::Arm(timeout, OnEarlyEnd, &e); }
+    ~Armed() { Guard::Disarm(); }
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
+};
 
 }  // namespace
 
@@ -106,16 +115,14 @@ int RunCommand(int argc, char** argv) {
     opts.progress = !noProgress && IsTerminal(stderr);
     opts.chart = htmlOut != kNone;
     cabsim::Results res;
-    FaultExit fault;
-    fault.outputs = &outputs;
-    fault.keep = recordOut;
-    fault.message = recordOut != kNone ? "cabsim: the call log up to and including that call is in " + recordPath +
-                                             "; no other output was written\n"
-                                       : "cabsim: no output was written (--record keeps the calls up to a fault)\n";
-    Guard::Arm(callTimeout, OnFault, &fault);
-    const bool ran = cabsim::Run(s, opts, res, error);
-    Guard::Disarm();
-    if (!ran) {
+    EarlyEnd early;
+    early.outputs = &outputs;
+    early.keep = recordOut;
+    early.faultMessage = recordOut != kNone ? "cabsim: the call log up to and including that call is in " +
+                                                  recordPath + "; no other output was written\n"
+                                            : "cabsim: no output was written (--record keeps the calls up to a fault)\n";
+    Armed armed(callTimeout, early);
+    if (!cabsim::Run(s, opts, res, error)) {
         std::fprintf(stderr, "cabsim: %s\n", error.c_str());
         outputs.Abandon();
         return kExitInvalid;

@@ -1,6 +1,6 @@
 // The guard on Windows: structured exceptions that nothing handles (access violations, stack
-// overflows, ...), the C runtime's abort signal, and an exit hook for a library that ends the
-// process. The report is made on a thread of its own, so that a thread whose stack overflowed
+// overflows, ...), the C runtime's abort signal, console stop events, and an exit hook for a
+// library that ends the process. The report is made on a thread of its own, so that a thread whose stack overflowed
 // only has to wake it.
 #include <windows.h>
 #include <io.h>
@@ -48,7 +48,7 @@ DWORD WINAPI Reporter(void*) {
     if (Guard::Armed() && Guard::InCall()) Guard::Fault(gReport);  // does not return
     // Not inside a library call: cabsim's own fault. The outputs are settled, then the
     // exception takes its default course.
-    Guard::Settle();
+    if (Guard::Armed()) Guard::Settle();
     SetEvent(gDone);
     return 0;
 }
@@ -66,9 +66,19 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* info) {
 
 void OnAbort(int) {
     if (Guard::Armed() && Guard::InCall()) Guard::Fault("crashed with signal SIGABRT (aborted)");
-    Guard::Settle();
+    if (Guard::Armed()) Guard::Settle();
     std::signal(SIGABRT, SIG_DFL);
     std::raise(SIGABRT);
+}
+
+// Stopped from outside (Ctrl+C, Ctrl+Break, the console closed): the outputs are settled
+// (nothing new is left), then the process ends as an interrupted one does. It ends here rather
+// than by the default handler, whose ExitProcess would run the exit hook below.
+BOOL WINAPI OnStop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (!Guard::Armed()) return FALSE;
+    Guard::Settle();
+    ExitNow(static_cast<int>(STATUS_CONTROL_C_EXIT));
 }
 
 void OnExit() {
@@ -93,6 +103,7 @@ void Install() {
             SetUnhandledExceptionFilter(OnException);
         }
     }
+    SetConsoleCtrlHandler(OnStop, TRUE);
     std::signal(SIGABRT, OnAbort);
     std::atexit(OnExit);
 }

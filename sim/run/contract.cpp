@@ -20,7 +20,7 @@ int32_t HandleContract::Check(Range& r, int32_t v, double time, int64_t frame, s
     return applied;
 }
 
-void HandleContract::Apply(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults) {
+void HandleContract::Correct(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults) {
     out.brake = Check(brake_, out.brake, time, frame, faults);
     out.power = Check(power_, out.power, time, frame, faults);
     out.reverser = Check(reverser_, out.reverser, time, frame, faults);

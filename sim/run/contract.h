@@ -16,7 +16,10 @@ class HandleContract {
 public:
     explicit HandleContract(const Vehicle& v);
     // Clamps `out` into the ranges; the first violation of each handle is added to `faults`.
-    void Apply(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults);
+    void Apply(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults) {
+        if (Within(brake_, out.brake) && Within(power_, out.power) && Within(reverser_, out.reverser)) return;
+        Correct(out, time, frame, faults);
+    }
     // After the run: how many frames each handle was outside, where that was more than one.
     void Finish(std::vector<std::string>& faults) const;
 
@@ -26,6 +29,8 @@ private:
         int32_t low, high;
         int64_t count = 0;  // frames outside
     };
+    static bool Within(const Range& r, int32_t v) { return v >= r.low && v <= r.high; }
+    void Correct(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults);
     static int32_t Check(Range& r, int32_t v, double time, int64_t frame, std::vector<std::string>& faults);
     Range brake_, power_, reverser_;
 };

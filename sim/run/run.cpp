@@ -110,9 +110,10 @@ int ModeCode(const int32_t* panel) {
 
 struct ActionState {
     bool fired = false;
-    bool held = false;          // the condition held at the last check
-    std::vector<int64_t> due;   // ms when each triggered, not yet carried out, happens; ascending
-    size_t next = 0;            // the first of `due` still pending
+    bool held = false;           // the condition held at the last check
+    int64_t due = -1;            // ms when the next triggered action is carried out, -1 none pending
+    std::vector<int64_t> later;  // further triggers while one is pending, ascending
+    size_t next = 0;             // the first of `later` still pending
 };
 
 struct KeyRelease {
@@ -168,7 +169,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     }
     res.seenAt.assign(s.expect.seen.size(), -1.0);
     res.neverAt.assign(s.expect.never.size(), -1.0);
-    if (opts.chart) res.chart.reserve(static_cast<size_t>(s.endTime) * 8 + 4096);
+    // Room for a typical run's points up front; a longer run grows the vector as it goes.
+    if (opts.chart) res.chart.reserve(std::min<size_t>(static_cast<size_t>(s.endTime) * 8 + 4096, size_t{1} << 20));
 
     size_t beaconIdx = 0;
     while (beaconIdx < s.beacons.size() && s.beacons[beaconIdx].at < s.startPosition) ++beaconIdx;
@@ -413,9 +415,20 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             }
             if (trig) {
                 as.fired = true;
-                as.due.push_back(Later(tn, a.delay));
+                if (as.due < 0) {
+                    as.due = Later(tn, a.delay);
+                } else {
+                    as.later.push_back(Later(tn, a.delay));
+                }
             }
-            for (; as.next < as.due.size() && as.due[as.next] <= tn; ++as.next) {
+            while (as.due >= 0 && as.due <= tn) {
+                if (as.next < as.later.size()) {
+                    as.due = as.later[as.next++];
+                } else {
+                    as.due = -1;
+                    as.later.clear();
+                    as.next = 0;
+                }
                 if (a.reverser != -1000) lib.SetReverser(drvReverser = a.reverser);
                 if (a.power != -1000) lib.SetPower(drvPower = a.power);
                 if (a.brake != -1000) lib.SetBrake(drvBrake = a.brake);
@@ -441,7 +454,6 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
                 obs.driverPower = drvPower;
                 obs.doorsOpen = doorsOpen;
             }
-            if (as.next == as.due.size()) as.due.clear(), as.next = 0;
         }
     }
     lib.Dispose();

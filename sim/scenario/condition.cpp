@@ -114,14 +114,15 @@ bool Condition::Holds(const Observation& o) const {
             case Var::Doors: v = o.doorsOpen ? 1.0 : 0.0; break;
             case Var::Station: v = o.station; break;
             case Var::Mode: v = o.mode; break;
-            case Var::Permitted: v = o.permitted; break;
+            case Var::Permitted:
+                // No permitted speed shown in this mode: every comparison with it is false, != included.
+                if (std::isnan(o.permitted)) return false;
+                v = o.permitted;
+                break;
             case Var::Drops: v = o.drops; break;
             case Var::Panel: v = o.panel != nullptr ? o.panel[t.index] : 0; break;
             case Var::Sound: v = o.sound != nullptr ? o.sound[t.index] : 0; break;
         }
-        // A quantity with no value in this frame (the permitted speed in a mode that shows none)
-        // makes every comparison with it false, != included.
-        if (std::isnan(v)) return false;
         bool ok = false;
         switch (t.op) {
             case Op::Eq: ok = v == t.value; break;

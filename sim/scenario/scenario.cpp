@@ -9,6 +9,7 @@
 
 #include "sim/host/platform.h"
 #include "sim/scenario/ranges.h"
+#include "sim/scenario/text_check.h"
 
 namespace cabsim {
 
@@ -361,7 +362,6 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         x.pass = r.Bool(st, p, "pass", false);
         if (x.doors != "left" && x.doors != "right" && x.doors != "both")
             r.Fail(st.get("doors")->source(), p + ".doors", "expected \"left\", \"right\" or \"both\"");
-        if (x.dwell < 0) r.Fail(st.get("dwell")->source(), p + ".dwell", "must not be negative");
         if (x.window <= 0) r.Fail(st.get("window")->source(), p + ".window", "must be positive");
         if (!s.stations.empty() && x.stop <= s.stations.back().stop)
             r.Fail(st.get("stop")->source(), p + ".stop", "stations must be listed in the order the train reaches them");
@@ -419,8 +419,6 @@ void ReadDriver(const Reader& r, const toml::table& t, Scenario& s) {
             r.Fail(a.get("power")->source(), p + ".power", "expected a notch from 0 to " + std::to_string(s.vehicle.powerNotches));
         if (x.brake != -1000 && (x.brake < 0 || x.brake > s.vehicle.brakeNotches + 1))
             r.Fail(a.get("brake")->source(), p + ".brake", "expected a notch from 0 to " + std::to_string(s.vehicle.brakeNotches + 1));
-        if (x.hold < 0) r.Fail(a.get("hold")->source(), p + ".hold", "must not be negative");
-        if (x.delay < 0) r.Fail(a.get("delay")->source(), p + ".delay", "must not be negative");
         bool any = x.reverser != -1000 || x.power != -1000 || x.brake != -1000 || x.keyDown != -1000 ||
                    x.keyUp != -1000 || x.key != -1000 || x.horn != -1000 || x.door != 0;
         if (!any) r.Fail(a.source(), p, "does nothing: give reverser, power, brake, key, key_down, key_up, door or horn");
@@ -486,19 +484,17 @@ void ThrowParseError(const toml::parse_error& err, const std::string& path) {
 
 Scenario ReadScenario(const std::string& path) {
     CheckScenarioFile(path);
-    toml::table root;
-    try {
-        // Read as bytes by UTF-8 name, so that any file name opens on every platform.
-        std::string text, why;
-        if (!ReadWholeFile(path, text, why)) throw ScenarioError("cannot read " + path + ": " + why);
-        root = toml::parse(text, path);
-    } catch (const toml::parse_error& err) {
-        ThrowParseError(err, path);
-    }
-    return FromTable(root, path);
+    // Read as bytes by UTF-8 name, so that any file name opens on every platform.
+    std::string text, why;
+    if (!ReadWholeFile(path, text, why)) throw ScenarioError("cannot read " + path + ": " + why);
+    return ReadScenarioText(text, path);
 }
 
 Scenario ReadScenarioText(std::string_view text, const std::string& name) {
+    if (size_t line = 0, column = 0; !AsciiOutsideStrings(text, line, column)) {
+        throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                            ": not valid TOML: a non-ASCII character outside a string or a comment");
+    }
     toml::table root;
     try {
         root = toml::parse(text, name);
