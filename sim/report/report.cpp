@@ -11,6 +11,8 @@
 
 #include "plugin/channels.h"
 #include "report_assets.h"
+#include "sim/host/platform.h"
+#include "sim/report/report.h"
 #include "uplot_assets.h"
 
 namespace cabsim {
@@ -352,7 +354,7 @@ bool WriteReport(const std::string& path, const Scenario& s, const Results& r, c
         return false;
     }
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenFile(path, "wb");
     if (f == nullptr) {
         error = "cannot write " + path;
         return false;
