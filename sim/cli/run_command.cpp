@@ -1,7 +1,5 @@
 // `cabsim SCENARIO`: runs a scenario through the plug-in library as a host would and shows what
 // the cab did. Exit status: 0 every expectation holds, 1 one fails, 2 invalid scenario or I/O error.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +7,8 @@
 
 #include "sim/cli/commands.h"
 #include "sim/cli/summary.h"
+#include "sim/host/platform.h"
+#include "sim/host/plugin.h"
 #include "sim/report/report.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
@@ -23,7 +23,7 @@ struct File {
         if (f != nullptr) std::fclose(f);
     }
     bool Open(const std::string& path) {
-        f = std::fopen(path.c_str(), "wb");
+        f = OpenFile(path, "wb");
         return f != nullptr;
     }
     bool Close() {
@@ -37,7 +37,7 @@ struct File {
 
 int RunCommand(int argc, char** argv) {
     CLI::App app{"Runs a scenario through the cabsignal plug-in library and reports what the cab showed."};
-    std::string scenarioPath, library = CABSIM_DEFAULT_LIBRARY, outDir, csvPath, htmlPath, recordPath;
+    std::string scenarioPath, library = DefaultLibrary(), outDir, csvPath, htmlPath, recordPath;
     bool quiet = false, noProgress = false;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_option("-l,--library", library, "plug-in library to load")->capture_default_str();
@@ -47,6 +47,8 @@ int RunCommand(int argc, char** argv) {
     app.add_option("--record", recordPath, "write every call into the library here (call log)");
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");
     app.add_flag("--no-progress", noProgress, "no progress line, even on a terminal");
+    app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
+    app.set_version_flag("--version", std::string("cabsim ") + CABSIM_VERSION);
     CLI11_PARSE(app, argc, argv);
 
     cabsim::Scenario s;
@@ -57,16 +59,26 @@ int RunCommand(int argc, char** argv) {
         return kExitInvalid;
     }
 
+    // The library is checked before any output exists, so that a wrong one leaves nothing behind.
+    {
+        Plugin probe;
+        std::string error;
+        if (!probe.Open(library, error)) {
+            std::fprintf(stderr, "cabsim: %s\n", error.c_str());
+            return kExitInvalid;
+        }
+    }
+
     if (!outDir.empty()) {
         std::error_code ec;
-        std::filesystem::create_directories(outDir, ec);
+        std::filesystem::create_directories(PathOf(outDir), ec);
         if (ec) {
             std::fprintf(stderr, "cabsim: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
             return kExitInvalid;
         }
-        std::string stem = std::filesystem::path(scenarioPath).stem().string();
-        if (csvPath.empty()) csvPath = (std::filesystem::path(outDir) / (stem + ".csv")).string();
-        if (htmlPath.empty()) htmlPath = (std::filesystem::path(outDir) / (stem + ".html")).string();
+        std::string stem = Utf8Of(PathOf(scenarioPath).stem());
+        if (csvPath.empty()) csvPath = Utf8Of(PathOf(outDir) / PathOf(stem + ".csv"));
+        if (htmlPath.empty()) htmlPath = Utf8Of(PathOf(outDir) / PathOf(stem + ".html"));
     }
 
     File csv, record;
@@ -83,7 +95,7 @@ int RunCommand(int argc, char** argv) {
     opts.library = library;
     opts.csv = csv.f;
     opts.record = record.f;
-    opts.progress = !noProgress && isatty(STDERR_FILENO);
+    opts.progress = !noProgress && IsTerminal(stderr);
     opts.chart = !htmlPath.empty();
     cabsim::Results res;
     std::string error;
@@ -101,6 +113,8 @@ int RunCommand(int argc, char** argv) {
     for (const cabsim::Check& c : checks) allOk = allOk && c.ok;
     if (!quiet) {
         cabsim::PrintSummary(stdout, s, res, checks);
+        std::printf("\n  cabsim %s, library %s (plug-in interface 0x%08x)\n", CABSIM_VERSION, library.c_str(),
+                    static_cast<unsigned>(res.interfaceVersion));
     } else {
         for (const cabsim::Check& c : checks)
             if (!c.ok) std::printf("%s: FAIL %s\n", s.name.c_str(), c.text.c_str());
@@ -110,7 +124,7 @@ int RunCommand(int argc, char** argv) {
             std::fprintf(stderr, "cabsim: %s\n", error.c_str());
             return kExitInvalid;
         }
-        if (!quiet) std::printf("\n  report: %s\n", htmlPath.c_str());
+        if (!quiet) std::printf("  report: %s\n", htmlPath.c_str());
     }
     if (!quiet && !csvPath.empty()) std::printf("  trace:  %s\n", csvPath.c_str());
     if (!quiet && !recordPath.empty()) std::printf("  calls:  %s\n", recordPath.c_str());

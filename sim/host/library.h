@@ -24,4 +24,8 @@ private:
     void* handle_ = nullptr;
 };
 
+// The plug-in library cabsim loads when none is given: the one beside the program (as a
+// package lays them out); a cabsim in its build tree falls back to the tree's own library.
+std::string DefaultLibrary();
+
 }  // namespace cabsim

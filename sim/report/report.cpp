@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "sim/host/platform.h"
 #include "sim/report/report.h"
 #include "uplot_assets.h"
 
@@ -249,7 +250,7 @@ bool WriteReport(const std::string& path, const Scenario& s, const Results& r, c
     o += kScript;
     o += "</script>\n</body></html>\n";
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenFile(path, "wb");
     if (f == nullptr) {
         error = "cannot write " + path;
         return false;

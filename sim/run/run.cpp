@@ -135,6 +135,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     };
 
     res = Results{};
+    res.interfaceVersion = 0x00020000;  // checked above
     res.topSpeedAt = s.startPosition;
     res.stations.resize(s.stations.size());
     for (size_t i = 0; i < s.stations.size(); ++i) {

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "sim/host/platform.h"
+
 namespace cabsim {
 
 namespace {
@@ -389,7 +391,10 @@ void ReadExpect(const Reader& r, const toml::table& t, Expectations& e) {
 Scenario ReadScenario(const std::string& path) {
     toml::table root;
     try {
-        root = toml::parse_file(path);
+        // Read as bytes by UTF-8 name, so that any file name opens on every platform.
+        std::string text, why;
+        if (!ReadWholeFile(path, text, why)) throw ScenarioError("cannot read " + path + ": " + why);
+        root = toml::parse(text, path);
     } catch (const toml::parse_error& err) {
         std::ostringstream m;
         const auto& src = err.source();
