@@ -24,18 +24,22 @@ using namespace cabsim::validate;
 
 constexpr double kReplayTimeout = 600.0;  // s; a committed scenario replays in well under one
 
+#if !defined(_WIN32)
 bool EndsWith(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
+#endif
 
 // Replays `log` into `library` in a child process, writing its trace.
 bool Replay(const std::string& library, const std::string& log, const std::string& trace, const std::string& scratch,
             std::string& error) {
+#if !defined(_WIN32)
     if (EndsWith(library, ".dll") || EndsWith(library, ".DLL")) {
         error = library + ": a Windows DLL is replayed by the Windows cabsim under wine, which this build does not have";
         return false;
     }
+#endif
     const std::string out = trace + ".out";
     const ChildExit exit = RunChild({SelfPath(), "__replay", library, log, trace}, out, kReplayTimeout);
     if (exit.how == ChildExit::Exited && exit.code == 0) return true;
@@ -75,6 +79,7 @@ int CompareCommand(int argc, char** argv) {
     app.add_option("lib_b", libB, "the build compared with it")->required();
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_flag("--all", all, "list every diverging channel over the run, not only the first divergence");
+    app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
     CLI11_PARSE(app, argc, argv);
 
     Scenario s;
