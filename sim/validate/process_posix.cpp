@@ -49,7 +49,7 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    const int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
         r.describe = "cannot start " + argv[0] + ": " + std::strerror(err);

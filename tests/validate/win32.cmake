@@ -24,3 +24,20 @@ if(bits EQUAL 32)
                 -DEXPECT_FAIL=interface -DSTRICTNESS=2 -P ${validate_script})
     set_tests_properties(${tag}.validate.faulty_cdecl PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
+
+# cabsim compare: our native library and the 32-bit DLL (replayed by cabsim.exe under wine) are
+# identical over every committed scenario. Native cabsim and its library come from the native
+# tree (CABSIGNAL_NATIVE_DIR, set by cabsim.cmake).
+if(bits EQUAL 32)
+    file(GLOB compare_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
+    foreach(file IN LISTS compare_scenarios)
+        get_filename_component(name ${file} NAME_WE)
+        add_test(NAME ${tag}.compare.native_vs_dll.${name}
+            COMMAND ${CMAKE_COMMAND} -DCABSIM=${CABSIGNAL_NATIVE_DIR}/sim/cabsim
+                    -DLIB_A=${CABSIGNAL_NATIVE_DIR}/libcabsignal.so -DLIB_B=$<TARGET_FILE:cabsignal>
+                    "-DEXTRA=--wine-cabsim;$<TARGET_FILE:cabsim>" -DSCENARIO=${file} -DFROM_MS=
+                    -P ${PROJECT_SOURCE_DIR}/tests/validate/expect_compare.cmake)
+        set_tests_properties(${tag}.compare.native_vs_dll.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+            ENVIRONMENT "WINEPREFIX=${CABSIGNAL_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=C.UTF-8")
+    endforeach()
+endif()
