@@ -216,10 +216,12 @@ int ValidateCommand(int argc, char** argv) {
                 break;
         }
     }
-    char tally[200];
-    std::snprintf(tally, sizeof tally, "%d checks: %d passed, %d failed, %d warnings, %d skipped, %d figures",
-                  passed + failed + warnings + skipped + info, passed, failed, warnings, skipped, info);
-    out.Line(tally);
+    auto count = [](int n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    out.Line(count(passed + failed + warnings + skipped + info, "check") + ": " + std::to_string(passed) + " passed, " +
+             std::to_string(failed) + " failed, " + count(warnings, "warning") + ", " + std::to_string(skipped) +
+             " skipped, " + count(info, "figure"));
     if (!logPath.empty()) {
         std::string error;
         if (!out.Save(logPath, error)) {
