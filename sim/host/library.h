@@ -18,6 +18,8 @@ public:
     bool Open(const std::string& path, std::string& error);
     // The address of the export `name`, or nullptr.
     void* Find(const char* name) const;
+    // The address of the export with this ordinal (Windows DLLs; nullptr elsewhere).
+    void* FindOrdinal(int ordinal) const;
     bool IsOpen() const { return handle_ != nullptr; }
 
 private:

@@ -87,4 +87,10 @@ void* Library::Find(const char* name) const {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
+void* Library::FindOrdinal(int ordinal) const {
+    if (handle_ == nullptr) return nullptr;
+    return reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(handle_), MAKEINTRESOURCEA(static_cast<WORD>(ordinal))));
+}
+
 }  // namespace cabsim
