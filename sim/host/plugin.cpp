@@ -34,7 +34,7 @@ struct InLibrary {
 
 Plugin::~Plugin() {
     FlushLog();
-    if (log_ != nullptr) Guard::PendingLog(-1, nullptr, nullptr);
+    if (log_ != nullptr) Guard::PendingLog(nullptr, nullptr, nullptr);
 }
 
 void Plugin::Log(const char* format, ...) {
@@ -72,10 +72,10 @@ void Plugin::Record(std::FILE* log) {
     FlushLog();
     log_ = log;
     if (log_ == nullptr) {
-        Guard::PendingLog(-1, nullptr, nullptr);
+        Guard::PendingLog(nullptr, nullptr, nullptr);
         return;
     }
-    Guard::PendingLog(fileno(log_), logBuf_, &logLen_);
+    Guard::PendingLog(log_, logBuf_, &logLen_);
     Log("cabsignal-calls 1\n");
 }
 
