@@ -56,7 +56,11 @@ void Plugin::FlushLog() {
 }
 
 bool Plugin::Open(const std::string& path, std::string& error) {
-    if (!lib_.Open(path, error)) return false;
+    {
+        // Loading runs the library's own initialisers: guarded like any call into it.
+        InLibrary in("the library's start-up code");
+        if (!lib_.Open(path, error)) return false;
+    }
     return Bind(lib_, load_, "Load", path, error) && Bind(lib_, dispose_, "Dispose", path, error) &&
            Bind(lib_, version_, "GetPluginVersion", path, error) &&
            Bind(lib_, spec_, "SetVehicleSpec", path, error) && Bind(lib_, init_, "Initialize", path, error) &&
