@@ -10,6 +10,11 @@ set(out ${CMAKE_CURRENT_BINARY_DIR}/cabsim)
 # What both cabsims trace, besides the standard columns; the comparison covers all they write.
 set(trace_options)
 
+# One file to copy: cabsim.exe needs no DLL but Windows' own and the plug-in.
+add_test(NAME ${tag}.cabsim.imports
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:cabsim>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.cmake)
+
 file(GLOB scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
 foreach(file IN LISTS scenarios)
     get_filename_component(name ${file} NAME_WE)
