@@ -131,8 +131,8 @@ void Guard::Disarm() {
     gContext = nullptr;
 }
 
-void Guard::PendingLog(int fd, const char* data, const size_t* length) {
-    gLogFd = fd;
+void Guard::PendingLog(std::FILE* file, const char* data, const size_t* length) {
+    gLogFd = file != nullptr ? guard::Descriptor(file) : -1;
     gLogData = data;
     gLogLength = length;
 }

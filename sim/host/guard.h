@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace cabsim {
 
@@ -40,8 +41,8 @@ public:
     }
 
     // The call log as far as it is not yet in its file: `*length` bytes at `data`, to go to
-    // descriptor `fd` when the process ends from a fault.
-    static void PendingLog(int fd, const char* data, const size_t* length);
+    // `file` (whose own buffer is kept empty) when the process ends from a fault; nullptr: none.
+    static void PendingLog(std::FILE* file, const char* data, const size_t* length);
 
     // Writes `text` to standard error; async-signal-safe, for finish hooks.
     static void Say(const char* text);

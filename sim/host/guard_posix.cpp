@@ -89,4 +89,6 @@ void ExitNow(int status) { ::_exit(status); }
 
 int ErrorFd() { return STDERR_FILENO; }
 
+int Descriptor(std::FILE* f) { return fileno(f); }
+
 }  // namespace cabsim::guard

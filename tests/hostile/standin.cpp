@@ -33,6 +33,11 @@ constexpr int32_t kFaultFrom = 1000;  // ms on the host clock
 }
 }  // namespace
 
+#if defined(HOSTILE_CRASH_LOADING)
+// Runs when the library is loaded, before any export is called.
+__attribute__((constructor)) void CrashWhileLoading() { *static_cast<volatile int*>(nullptr) = 1; }
+#endif
+
 EXPORT void CALL Load() {}
 EXPORT void CALL Dispose() {}
 EXPORT int32_t CALL GetPluginVersion() {

@@ -78,7 +78,9 @@ foreach(case IN LISTS bad_libraries)
 endforeach()
 
 # Libraries that fault inside a call (the stand-ins of tests/hostile, built as DLLs): the guard's
-# Windows side names each fault, exits 3 and keeps only the call log.
+# Windows side names each fault, exits 3 and keeps only the call log. (A crash in a DLL's start-up
+# code is the system loader's to handle: wine's loader swallows it and the load goes on, so that
+# case of the native table has no Windows counterpart here.)
 # way | the message | the log's last call
 set(faulty_libraries
     "crash|Elapse crashed with an access violation .*, at 1\\.000 s, frame 60|^Elapse "
