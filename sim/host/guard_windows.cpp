@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "sim/host/guard.h"
@@ -126,5 +127,7 @@ void ExitNow(int status) {
 }
 
 int ErrorFd() { return _fileno(stderr); }
+
+int Descriptor(std::FILE* f) { return _fileno(f); }
 
 }  // namespace cabsim::guard

@@ -10,6 +10,11 @@ set(out ${CMAKE_CURRENT_BINARY_DIR}/cabsim)
 # What both cabsims trace, besides the standard columns; the comparison covers all they write.
 set(trace_options)
 
+# One file to copy: cabsim.exe needs no DLL but Windows' own and the plug-in.
+add_test(NAME ${tag}.cabsim.imports
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:cabsim>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.cmake)
+
 file(GLOB scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
 foreach(file IN LISTS scenarios)
     get_filename_component(name ${file} NAME_WE)
@@ -73,7 +78,9 @@ foreach(case IN LISTS bad_libraries)
 endforeach()
 
 # Libraries that fault inside a call (the stand-ins of tests/hostile, built as DLLs): the guard's
-# Windows side names each fault, exits 3 and keeps only the call log.
+# Windows side names each fault, exits 3 and keeps only the call log. (A crash in a DLL's start-up
+# code is the system loader's to handle: wine's loader swallows it and the load goes on, so that
+# case of the native table has no Windows counterpart here.)
 # way | the message | the log's last call
 set(faulty_libraries
     "crash|Elapse crashed with an access violation .*, at 1\\.000 s, frame 60|^Elapse "
