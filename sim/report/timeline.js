@@ -60,7 +60,7 @@
 
       bindControls(c) {
         c.scrubber.max = String(opts.endMs);
-        c.scrubber.step = String(Math.max(1, Math.round(stepMs)));
+        c.scrubber.step = '1';  // any ms: frames do not fall on a multiple of a whole step
         c.scrubber.addEventListener('input', () => tl.set(Number(c.scrubber.value), 'scrubber'));
         c.play.addEventListener('click', () => (tl.playing ? tl.pause() : tl.play()));
         c.rates.forEach(b => b.addEventListener('click', () => {
