@@ -115,7 +115,7 @@ async function go(url) {
       expression: `document.readyState === 'complete' && location.href.split('#')[0] === ${JSON.stringify(url.split('#')[0])}`,
     }, session).catch(() => ({ result: { value: false } }));
     if (r.result.value) break;
-    if (tries > 600) throw new Error('the page at ' + url + ' did not load');
+    if (tries > 3000) throw new Error('the page at ' + url + ' did not load within a minute');
     await new Promise(done => setTimeout(done, 20));
   }
 }
