@@ -10,7 +10,7 @@ const fs = require('fs');
 const path = require('path');
 
 const [cabsim, chromium, scenario, work] = process.argv.slice(2);
-fs.rmSync(work, { recursive: true, force: true });
+fs.rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 fs.mkdirSync(work, { recursive: true });
 const html = path.join(work, 'report.html');
 const csvPath = path.join(work, 'trace.csv');
@@ -219,7 +219,8 @@ const closed = new Promise(done => browser.once('exit', done));
 main().then(async faults => {
   browser.kill();
   await closed;
-  fs.rmSync(profile, { recursive: true, force: true });
+  // Chromium's helpers may still be writing into the profile for a moment after it exits.
+  try { fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }); } catch (e) { /* left for the next run */ }
   if (faults.length) {
     console.log(faults.slice(0, 30).join('\n'));
     process.exit(1);
