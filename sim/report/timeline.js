@@ -71,7 +71,9 @@
         c.back.addEventListener('click', () => { tl.pause(); tl.frame(-1); });
         c.fwd.addEventListener('click', () => { tl.pause(); tl.frame(1); });
         document.addEventListener('keydown', e => {
-          if (e.target && (e.target.tagName === 'SELECT' || e.target.tagName === 'INPUT' && e.target.type !== 'range')) return;
+          // A focused button or list takes its own keys (space would press the button too).
+          const tag = e.target && e.target.tagName;
+          if (tag === 'BUTTON' || tag === 'SELECT' || tag === 'INPUT' && e.target.type !== 'range') return;
           if (e.key === ' ') { e.preventDefault(); tl.playing ? tl.pause() : tl.play(); }
           if (e.key === ',') tl.frame(-1);
           if (e.key === '.') tl.frame(1);
