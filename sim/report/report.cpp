@@ -183,7 +183,8 @@ void WriteResults(Json& j, const Results& r, const std::vector<Check>& checks) {
         j.Int(d.to);
         j.Close(']');
     });
-    // The beacons the train read, once the run records them; until then the page says so.
+    // The beacons the train read, once the run records them: an array of {time, position, type,
+    // signal, distance, data}, which the page shows as a table. null: not recorded, no table.
     j.Key("beaconsRead");
     j.Raw("null");
     j.Close('}');
