@@ -183,10 +183,21 @@ void WriteResults(Json& j, const Results& r, const std::vector<Check>& checks) {
         j.Int(d.to);
         j.Close(']');
     });
-    // The beacons the train read, once the run records them: an array of {time, position, type,
-    // signal, distance, data}, which the page shows as a table. null: not recorded, no table.
-    j.Key("beaconsRead");
-    j.Raw("null");
+    // Every beacon the train read and what the protection and the ATO made of it.
+    j.Array("beaconsRead", r.beacons, [&](const BeaconRead& b) {
+        j.Open('{');
+        Field(j, "time", b.time, 3);
+        Field(j, "position", b.position, 2);
+        Field(j, "type", static_cast<long long>(b.type));
+        Field(j, "signal", static_cast<long long>(b.signal));
+        Field(j, "distance", b.distance, 2);
+        Field(j, "data", static_cast<long long>(b.data));
+        Field(j, "reading", b.reading);
+        Field(j, "ignored", b.ignored);
+        Field(j, "checked", b.checked);
+        Field(j, "agrees", b.agrees);
+        j.Close('}');
+    });
     j.Close('}');
 }
 

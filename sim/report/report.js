@@ -224,8 +224,9 @@
     D.results.dvs.filter(d => d[3] >= 2 || d[2] >= 2).map(d => [d[3] + ' ' + (dvsRow ? Cab.valueName(dvsRow, d[3]) : '') +
       (d[3] === 1 ? ' (acknowledged)' : ''), at(d[0] * 1000), d[1].toFixed(1)]), 'No vigilance warnings.');
   if (D.results.beaconsRead) {
-    section('Beacons read', ['time (s)', 'position (m)', 'type', 'signal', 'distance (m)', 'data'],
-      D.results.beaconsRead.map(b => [at(b.time * 1000), fmt(b.position, 1), b.type, b.signal, fmt(b.distance, 1), b.data]),
+    section('Beacons read', ['time (s)', 'position (m)', 'type', 'signal', 'distance (m)', 'data', 'what the cab made of it', 'the cab showed'],
+      D.results.beaconsRead.map(b => [at(b.time * 1000), fmt(b.position, 1), b.type, b.signal, fmt(b.distance, 1), b.data,
+        esc(b.ignored ? 'ignored: ' + b.reading : b.reading), !b.checked ? '' : b.agrees ? 'the same' : 'something else']),
       'The train read no beacon.');
   }
   section('Channels', ['channel', 'column', 'meaning', 'changes', 'first change (s)', 'values shown'],

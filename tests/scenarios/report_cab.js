@@ -192,6 +192,23 @@ const missed = check(await open('file://' + path.join(work, 'no_lamp.html') + '#
 if (!missed.some(f => f.includes('panel:45') && f.includes('no widget'))) faults.push('a channel without a widget went unnoticed');
 // The last change of the mode panel (21) before the moment, given a value it never shows.
 const json = JSON.parse(/<script id="run-data" type="application\/json">(.*?)<\/script>/s.exec(page)[1]);
+// Every beacon the train read is a row of the "Beacons read" table, with what the cab made of it.
+{
+  await open('file://' + html + '#t=0');
+  const r = await send('Runtime.evaluate', {
+    returnByValue: true,
+    expression: `(() => {
+      const h = Array.from(document.querySelectorAll('h2')).find(e => e.textContent === 'Beacons read');
+      const t = h && h.nextElementSibling;
+      return t ? Array.from(t.querySelectorAll('tr')).slice(1).map(tr => tr.cells[6].textContent) : null;
+    })()`,
+  }, session);
+  const want = json.results.beaconsRead;
+  const rows = r.result.value;
+  if (!want.length) faults.push('the demo read no beacon');
+  else if (!rows || rows.length !== want.length) faults.push('the beacons-read table has ' + (rows ? rows.length : 'no') + ' rows for ' + want.length + ' beacons');
+  else if (rows.some(x => !x)) faults.push('a beacon read shows nothing the cab made of it');
+}
 let acc = 0, kAt = -1;
 for (let i = 0; i < json.changes.dt.length; i++) {
   acc += json.changes.dt[i];

@@ -7,8 +7,9 @@ set(CABSIGNAL_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
 set(native_cabsim ${CABSIGNAL_NATIVE_DIR}/sim/cabsim)
 set(wine_cabsim sh ${CABSIGNAL_WINE_RUN} ${CABSIGNAL_WINE_PREFIX} $<TARGET_FILE:cabsim>)
 set(out ${CMAKE_CURRENT_BINARY_DIR}/cabsim)
-# What both cabsims trace, besides the standard columns; the comparison covers all they write.
-set(trace_options)
+# What both cabsims trace: the standard columns and every panel and sound channel; the
+# comparison covers all they write.
+set(trace_options --channels all)
 
 # One file to copy: cabsim.exe needs no DLL but Windows' own and the plug-in.
 add_test(NAME ${tag}.cabsim.imports
