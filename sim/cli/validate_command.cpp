@@ -173,8 +173,8 @@ int ValidateCommand(int argc, char** argv) {
 
     Output out;
     char head[160];
-    std::snprintf(head, sizeof head, "strictness %d, seed %" PRIu64 ", %g s per check, each call %d ms", strictness, seed,
-                  timeout, kCallTimeoutMs);
+    std::snprintf(head, sizeof head, "strictness %d, seed %" PRIu64 ", at most %g s per check and %d ms per call",
+                  strictness, seed, timeout, kCallTimeoutMs);
     out.Line("cabsim validate " + library);
     out.Line(std::string("  ") + head);
     int passed = 0, failed = 0, warnings = 0, skipped = 0, info = 0;
