@@ -60,9 +60,12 @@ void List(bool json) {
 // Everything printed goes to the terminal and, with --log, into the log file.
 class Output {
 public:
+    explicit Output(bool terminal) : terminal_(terminal) {}
     void Line(const std::string& s) {
-        std::printf("%s\n", s.c_str());
-        std::fflush(stdout);
+        if (terminal_) {
+            std::printf("%s\n", s.c_str());
+            std::fflush(stdout);
+        }
         log_ += s + "\n";
     }
     // Written whole or not at all: a new file renamed over the old one.
@@ -83,6 +86,7 @@ public:
     }
 
 private:
+    bool terminal_;
     std::string log_;
 };
 
@@ -116,7 +120,7 @@ int ValidateCommand(int argc, char** argv) {
     app.add_option("--check", only, "run only this check (repeatable); see --list");
     app.add_option("--timeout", timeout, "seconds each check process may take")->capture_default_str();
     app.add_flag("--list", list, "list the checks (id, strictness, description) and exit");
-    app.add_flag("--json", json, "with --list: as JSON");
+    app.add_flag("--json", json, "print the results (or with --list the checks) as JSON instead of lines");
     app.add_flag("--in-process", inProcess, "run the checks in this process, for a debugger (a crash ends the run)");
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
     CLI11_PARSE(app, argc, argv);
@@ -171,10 +175,11 @@ int ValidateCommand(int argc, char** argv) {
         }
     }
 
-    Output out;
+    Output out(!json);
+    std::string results;  // the JSON array, with --json
     char head[160];
-    std::snprintf(head, sizeof head, "strictness %d, seed %" PRIu64 ", %g s per check, each call %d ms", strictness, seed,
-                  timeout, kCallTimeoutMs);
+    std::snprintf(head, sizeof head, "strictness %d, seed %" PRIu64 ", at most %g s per check and %d ms per call",
+                  strictness, seed, timeout, kCallTimeoutMs);
     out.Line("cabsim validate " + library);
     out.Line(std::string("  ") + head);
     int passed = 0, failed = 0, warnings = 0, skipped = 0, info = 0;
@@ -203,6 +208,10 @@ int ValidateCommand(int argc, char** argv) {
         }
         line += " [" + std::to_string(ms) + " ms]";
         out.Line(line);
+        char fields[160];
+        std::snprintf(fields, sizeof fields, "{\"id\": %s, \"status\": \"%s\", \"ms\": %lld, \"details\": ",
+                      JsonString(c.id).c_str(), StatusWord(r.status), static_cast<long long>(ms));
+        results += (results.empty() ? "    " : ",\n    ") + std::string(fields) + JsonString(details) + "}";
         switch (r.status) {
             case Status::Passed: ++passed; break;
             case Status::Info: ++info; break;
@@ -222,6 +231,13 @@ int ValidateCommand(int argc, char** argv) {
     out.Line(count(passed + failed + warnings + skipped + info, "check") + ": " + std::to_string(passed) + " passed, " +
              std::to_string(failed) + " failed, " + count(warnings, "warning") + ", " + std::to_string(skipped) +
              " skipped, " + count(info, "figure"));
+    if (json) {
+        std::printf("{\n  \"library\": %s,\n  \"strictness\": %d,\n  \"seed\": %" PRIu64
+                    ",\n  \"checks\": [\n%s\n  ],\n  \"passed\": %d, \"failed\": %d, \"warnings\": %d, "
+                    "\"skipped\": %d, \"figures\": %d\n}\n",
+                    JsonString(library).c_str(), strictness, seed, results.c_str(), passed, failed, warnings, skipped,
+                    info);
+    }
     if (!logPath.empty()) {
         std::string error;
         if (!out.Save(logPath, error)) {

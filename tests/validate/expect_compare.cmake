@@ -1,7 +1,7 @@
 # Runs `cabsim compare LIB_A LIB_B SCENARIO [EXTRA...]`. FROM_MS empty: the builds must be
-# identical (exit 0). Otherwise they must differ first at the first frame at or after FROM_MS, in the permitted-speed
-# pointer, at the call that frame is in the call log of the same run (recorded here); with --all
-# that channel alone, from that call.
+# identical (exit 0). Otherwise they must differ first at the first frame at or after FROM_MS,
+# in the permitted-speed pointer, at the call that frame is in the call log of the same run
+# (recorded here); with --all that channel alone, from that call.
 execute_process(COMMAND ${CABSIM} compare ${LIB_A} ${LIB_B} ${SCENARIO} ${EXTRA}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")

@@ -1,6 +1,7 @@
 # cabsim validate under wine, through the Windows cabsim: our DLL passes every check at the
 # highest strictness; on 32-bit a stand-in with one __cdecl export fails the interface check
-# (its stack check) and nothing else runs. Included from tests/win32, which sets tag, bits, the
+# (its stack check) and nothing else runs, and one that crashes on a NaN speed fails
+# hostile-values with the call named. Included from tests/win32, which sets tag, bits, the
 # wine runner and the prefix fixture.
 set(wine_cabsim sh ${CABSIGNAL_WINE_RUN} ${CABSIGNAL_WINE_PREFIX} $<TARGET_FILE:cabsim>)
 set(validate_script ${PROJECT_SOURCE_DIR}/tests/validate/expect_validate.cmake)
@@ -23,6 +24,20 @@ if(bits EQUAL 32)
         COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_cdecl>
                 -DEXPECT_FAIL=interface -DSTRICTNESS=2 -P ${validate_script})
     set_tests_properties(${tag}.validate.faulty_cdecl PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
+    # A crash in a Windows child is an unhandled exception: the guard names the call all the same.
+    add_library(faulty_nan_crash SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp
+        ${PROJECT_SOURCE_DIR}/plugin/cabsignal.def)
+    target_include_directories(faulty_nan_crash PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(faulty_nan_crash PRIVATE FAULT_NAN_CRASH)
+    target_link_options(faulty_nan_crash PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
+        -Wl,--enable-stdcall-fixup)
+    set_target_properties(faulty_nan_crash PROPERTIES PREFIX "")
+    cabsignal_apply_flags(faulty_nan_crash)
+    add_test(NAME ${tag}.validate.faulty_nan_crash
+        COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_nan_crash>
+                -DEXPECT_FAIL=hostile-values -DSTRICTNESS=2 -P ${validate_script})
+    set_tests_properties(${tag}.validate.faulty_nan_crash PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
 
 # cabsim compare: our native library and the 32-bit DLL (replayed by cabsim.exe under wine) are
