@@ -10,6 +10,7 @@
 
 #include "sim/cli/commands.h"
 #include "sim/host/calllog.h"
+#include "sim/host/platform.h"
 #include "sim/host/plugin.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
@@ -50,7 +51,7 @@ bool Replay(const std::string& library, const std::string& log, const std::strin
     const std::string out = trace + ".out";
     const ChildExit exit = RunChild(argv, out, kReplayTimeout);
     if (exit.how == ChildExit::Exited && exit.code == 0) return true;
-    std::FILE* f = std::fopen(out.c_str(), "rb");
+    std::FILE* f = OpenFile(out, "rb");
     std::string said;
     if (f != nullptr) {
         char buf[512];
@@ -104,7 +105,7 @@ int CompareCommand(int argc, char** argv) {
     }
     const std::string log = scratch.File("calls.log"), traceA = scratch.File("a.trace"), traceB = scratch.File("b.trace");
     {
-        std::FILE* f = std::fopen(log.c_str(), "wb");
+        std::FILE* f = OpenFile(log, "wb");
         if (f == nullptr) {
             std::fprintf(stderr, "cabsim compare: cannot write %s\n", log.c_str());
             return kExitInvalid;
@@ -156,7 +157,7 @@ int ReplayChildCommand(int argc, char** argv) {
         std::fprintf(stderr, "usage: cabsim __replay LIBRARY LOG TRACE (internal)\n");
         return kExitInvalid;
     }
-    std::FILE* in = std::fopen(argv[2], "rb");
+    std::FILE* in = OpenFile(argv[2], "rb");
     if (in == nullptr) {
         std::fprintf(stderr, "cabsim __replay: cannot open %s\n", argv[2]);
         return kExitInvalid;
@@ -174,7 +175,7 @@ int ReplayChildCommand(int argc, char** argv) {
         std::fprintf(stderr, "cabsim __replay: %s\n", error.c_str());
         return kExitInvalid;
     }
-    r.trace = std::fopen(argv[3], "wb");
+    r.trace = OpenFile(argv[3], "wb");
     if (r.trace == nullptr) {
         std::fprintf(stderr, "cabsim __replay: cannot write %s\n", argv[3]);
         return kExitInvalid;

@@ -71,7 +71,7 @@ public:
     // Written whole or not at all: a new file renamed over the old one.
     bool Save(const std::string& path, std::string& error) const {
         const std::string tmp = path + ".partial";
-        std::FILE* f = std::fopen(tmp.c_str(), "wb");
+        std::FILE* f = OpenFile(tmp, "wb");
         if (f == nullptr) {
             error = "cannot write " + path;
             return false;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/host/platform.h"
 #include "sim/validate/checks.h"
 #include "sim/validate/guard.h"
 #include "sim/validate/process.h"
@@ -36,14 +37,14 @@ const char* StatusLabel(Status s) {
 }
 
 bool WriteResult(const std::string& path, const Result& r) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenFile(path, "wb");
     if (f == nullptr) return false;
     std::fprintf(f, "%s\n%s", StatusWord(r.status), r.details.c_str());
     return std::fclose(f) == 0;
 }
 
 bool ReadResult(const std::string& path, Result& r) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     std::string word;
     if (!std::getline(in, word)) return false;
     bool known = false;
@@ -72,7 +73,7 @@ uint64_t CheckSeed(uint64_t seed, const char* id) {
 namespace {
 
 std::string LastLine(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     std::string line, last;
     while (std::getline(in, line))
         if (!line.empty()) last = line;

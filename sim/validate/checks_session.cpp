@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/host/platform.h"
 #include "sim/validate/channel_names.h"
 #include "sim/validate/checks.h"
 #include "sim/validate/session.h"
@@ -78,14 +79,14 @@ private:
 };
 
 bool WriteBytes(const std::string& path, const void* p, size_t n) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenFile(path, "wb");
     if (f == nullptr) return false;
     const bool ok = std::fwrite(p, 1, n, f) == n;
     return std::fclose(f) == 0 && ok;
 }
 
 std::vector<char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

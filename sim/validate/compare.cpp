@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sim/host/calllog.h"
+#include "sim/host/platform.h"
 #include "sim/validate/channel_names.h"
 
 namespace cabsim::validate {
@@ -20,7 +21,7 @@ struct FrameAt {
 
 // The Elapse calls of a log: which call each is, and its time and position.
 bool ReadFrames(const std::string& path, std::vector<FrameAt>& frames, int64_t& calls, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     std::string line;
     if (!std::getline(in, line) || line.rfind(calllog::kHeader, 0) != 0) {
         error = path + " is not a call log";
@@ -80,7 +81,7 @@ bool CompareTraces(const std::string& log, const std::string& traceA, const std:
                    Comparison& out, std::string& error) {
     std::vector<FrameAt> frames;
     if (!ReadFrames(log, frames, out.calls, error)) return false;
-    std::ifstream a(traceA, std::ios::binary), b(traceB, std::ios::binary);
+    std::ifstream a(PathOf(traceA), std::ios::binary), b(PathOf(traceB), std::ios::binary);
     if (!a || !b) {
         error = "cannot read the replay traces";
         return false;
