@@ -4,36 +4,13 @@
 
 #include "autodrive/autodrive.h"
 #include "plugin/atsplugin.h"
+#include "protection/layout.h"
 #include "protection/protection.h"
 #include "protection/steps.h"
 
 namespace cabsignal {
 
 namespace {
-
-// Route stretches where an authority beacon stands past the real stop point: inside the open
-// interval (above, below) the authority ends at `fixed` instead of at the beacon.
-struct CorrectionWindow {
-    double above;
-    double below;
-    double fixed;
-};
-constexpr std::array<CorrectionWindow, 6> kAuthorityCorrections{{
-    {102600.0, 102650.0, 102430.0},
-    {104275.0, 104525.0, 104205.0},
-    {110050.0, 110300.0, 109980.0},
-    {114625.0, 114675.0, 114455.0},
-    {120925.0, 120975.0, 120755.0},
-    {129850.0, 129875.0, 129680.0},
-}};
-
-// An authority at most this far beyond the current one is not announced as new.
-constexpr double kAuthorityMargin = 10.0;
-// Type-11 data from this value on announce a change: speed in the millions, position below.
-constexpr int32_t kLineChangeThreshold = 1000;
-constexpr int32_t kLineChangeScale = 1000000;
-// Type-2 data above this value are station positions, which also end the authority here.
-constexpr int32_t kExtensionStationFrom = 20;
 
 double BeaconPosition(const ATS_BEACONDATA& beacon) noexcept {
     return frame.gState.location + static_cast<double>(beacon.distance);

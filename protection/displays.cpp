@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "protection/layout.h"
 #include "protection/steps.h"
 
 namespace cabsignal {
@@ -26,8 +27,6 @@ constexpr int32_t kBarHighOffset = 15;
 
 constexpr int32_t kModeShownHeadway = 12;
 constexpr int32_t kModeShownLineTrip = 6;
-constexpr int32_t kDoorsOpenShown = 8;
-constexpr int32_t kDoorsClosedShown = 10;
 
 constexpr int32_t kPushButtonLitPeriod = 400;
 constexpr int32_t kPushButtonDarkPeriod = 133;
@@ -41,12 +40,6 @@ constexpr double kDockingReach = 2.0;
 double Location() noexcept { return frame.gState.location; }
 double Speed() noexcept { return frame.gState.speed; }
 
-// Platforms where the door indication applies; both bounds are outside.
-struct Window {
-    double above;
-    double below;
-};
-constexpr std::array<Window, 2> kDoorWindows{{{99249.0, 99251.0}, {234849.5, 234850.5}}};
 
 void ModeIndication() noexcept {
     const int32_t mode = prot.trainmode;
@@ -60,7 +53,7 @@ void ModeIndication() noexcept {
 
 void DirectionAndDoorIndication() noexcept {
     int32_t shown = 0;
-    for (const Window& w : kDoorWindows)
+    for (const DoorWindow& w : kDoorWindows)
         if (Location() > w.above && Location() < w.below)
             shown = prot.doorstate ? kDoorsClosedShown : kDoorsOpenShown;
     if (MajorMode(prot.trainmode) == 6 && prot.sig > 5 && prot.direction != 0) shown = prot.direction;

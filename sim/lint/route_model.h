@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "protection/layout.h"
+
 namespace cabsim::route {
 
 // Beacon types the library acts on.
@@ -15,31 +17,21 @@ inline constexpr int kAuthority = 1, kSection = 2, kApproach = 5, kLampSequence 
                      kRain = 21;
 
 // Stretches of the line where an authority end is not taken where the beacon puts it: a
-// position strictly inside (above, below) ends the authority at `fixed` instead.
-struct FixedWindow {
-    double above, below, fixed;
-};
-inline constexpr std::array<FixedWindow, 6> kCorrectionWindows{{
-    {102600.0, 102650.0, 102430.0},
-    {104275.0, 104525.0, 104205.0},
-    {110050.0, 110300.0, 109980.0},
-    {114625.0, 114675.0, 114455.0},
-    {120925.0, 120975.0, 120755.0},
-    {129850.0, 129875.0, 129680.0},
-}};
+// position strictly inside (above, below) ends the authority at `fixed` instead. The protection's
+// own table, so that the checks and the equipment cannot disagree.
+using FixedWindow = cabsignal::CorrectionWindow;
+inline constexpr const auto& kCorrectionWindows = cabsignal::kAuthorityCorrections;
 
 // The two platforms where panel 22 shows the doors: strictly between the bounds, 8 while the
 // doors are open and 10 while they are closed; 0 everywhere else.
-struct DoorWindow {
-    double above, below;
-};
-inline constexpr std::array<DoorWindow, 2> kDoorIndication{{{99249.0, 99251.0}, {234849.5, 234850.5}}};
-inline constexpr int kDoorsOpenShown = 8, kDoorsClosedShown = 10;
+using DoorWindow = cabsignal::DoorWindow;
+inline constexpr const auto& kDoorIndication = cabsignal::kDoorWindows;
+inline constexpr int kDoorsOpenShown = cabsignal::kDoorsOpenShown, kDoorsClosedShown = cabsignal::kDoorsClosedShown;
 
-inline constexpr double kAuthorityMargin = 10.0;     // m: a new authority end must lie this far beyond the old
-inline constexpr int kLineChangeFrom = 1000;         // type-11 data from here on announce a change
-inline constexpr int kLineChangeScale = 1000000;     // speed * scale + position
-inline constexpr int kStationAbove = 20;             // type-2 data above this name a stop position
+inline constexpr double kAuthorityMargin = cabsignal::kAuthorityMargin;  // m: a new authority end must lie this far beyond the old
+inline constexpr int kLineChangeFrom = cabsignal::kLineChangeThreshold;  // type-11 data from here on announce a change
+inline constexpr int kLineChangeScale = cabsignal::kLineChangeScale;    // speed * scale + position
+inline constexpr int kStationAbove = cabsignal::kExtensionStationFrom;  // type-2 data above this name a stop position
 inline constexpr double kStopShort = 0.2;            // m: the ATO aims this far short of the stop position
 inline constexpr double kStopTolerance = 5.0;        // m: a standstill this close to its aim ends the run
 inline constexpr int kRainMax = 100;

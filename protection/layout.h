@@ -1,0 +1,45 @@
+// The fixed places and codes of the line this equipment was built for, and how beacon data are
+// coded: the beacon reader and the cab displays act on them, and the workbench's route checks
+// and docs/channels.md read them from here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace cabsignal {
+
+// Route stretches where an authority beacon stands past the real stop point: inside the open
+// interval (above, below) the authority ends at `fixed` instead of at the beacon.
+struct CorrectionWindow {
+    double above;
+    double below;
+    double fixed;
+};
+inline constexpr std::array<CorrectionWindow, 6> kAuthorityCorrections{{
+    {102600.0, 102650.0, 102430.0},
+    {104275.0, 104525.0, 104205.0},
+    {110050.0, 110300.0, 109980.0},
+    {114625.0, 114675.0, 114455.0},
+    {120925.0, 120975.0, 120755.0},
+    {129850.0, 129875.0, 129680.0},
+}};
+
+// An authority at most this far beyond the current one is not announced as new.
+inline constexpr double kAuthorityMargin = 10.0;
+// Type-11 data from this value on announce a change: speed in the millions, position below.
+inline constexpr int32_t kLineChangeThreshold = 1000;
+inline constexpr int32_t kLineChangeScale = 1000000;
+// Type-2 data above this value are station positions, which also end the authority here.
+inline constexpr int32_t kExtensionStationFrom = 20;
+
+// Platforms where the door indication applies; both bounds are outside.
+struct DoorWindow {
+    double above;
+    double below;
+};
+inline constexpr std::array<DoorWindow, 2> kDoorWindows{{{99249.0, 99251.0}, {234849.5, 234850.5}}};
+// What the door indication shows there.
+inline constexpr int32_t kDoorsOpenShown = 8;
+inline constexpr int32_t kDoorsClosedShown = 10;
+
+}  // namespace cabsignal
