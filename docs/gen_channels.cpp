@@ -5,6 +5,7 @@
 //   gen_channels --write FILE    write it to FILE
 //   gen_channels --check FILE    exit 1 if FILE differs from the page (CTest runs this)
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -33,6 +34,37 @@ const std::vector<Row> kSound = {CABSIGNAL_SOUND_CHANNELS(CABSIGNAL_ROW)};
 const std::vector<Row> kKeys = {CABSIGNAL_KEYS(CABSIGNAL_ROW)};
 const std::vector<Row> kBeacons = {CABSIGNAL_BEACONS(CABSIGNAL_ROW)};
 #undef CABSIGNAL_ROW
+
+// How each channel is drawn, row for row with the channel tables (channels.h checks the order).
+struct Drawing {
+    const char* kind;
+    const char* group;
+    const char* names;  // "code=name;..."
+};
+#define CABSIGNAL_DRAW(name, kind, group, names) Drawing{kind, group, names},
+const std::vector<Drawing> kPanelDrawing = {CABSIGNAL_PANEL_DRAWING(CABSIGNAL_DRAW)};
+const std::vector<Drawing> kSoundDrawing = {CABSIGNAL_SOUND_DRAWING(CABSIGNAL_DRAW)};
+#undef CABSIGNAL_DRAW
+
+struct WindshieldDrawing {
+    int first, count;
+    const char* kind;
+};
+#define CABSIGNAL_WINDSHIELD_ROW(first, count, kind, group, meaning, names) WindshieldDrawing{first, count, kind},
+const std::vector<WindshieldDrawing> kWindshieldDrawing = {CABSIGNAL_WINDSHIELD_DRAWING(CABSIGNAL_WINDSHIELD_ROW)};
+#undef CABSIGNAL_WINDSHIELD_ROW
+
+// "0=dark;1=lit" as "0 dark, 1 lit".
+std::string Names(const char* names) {
+    std::string out;
+    for (const char* p = names; *p != '\0'; ++p) {
+        if (*p == '=') out += ' ';
+        else if (*p == ';') out += "; ";
+        else if (*p == '|') out += "\\|";
+        else out += *p;
+    }
+    return out.empty() ? "-" : out;
+}
 
 struct OptionRow {
     OptionId id;
@@ -79,6 +111,15 @@ std::string Page() {
     const int dropBase = gOpts[cabsignal::optDropPanelBase];
     const int dropCount = gOpts[cabsignal::optDropCount];
     const int dropLast = dropBase + dropCount;  // cleared by the wiper, owns no drop
+    // The report draws the windshield from the table in channels.h; it must name the defaults.
+    const bool drawnAsDefaults = kWindshieldDrawing.size() == 2 && kWindshieldDrawing[0].first == wiperPanel &&
+                                 kWindshieldDrawing[0].count == 1 && kWindshieldDrawing[1].first == dropBase &&
+                                 kWindshieldDrawing[1].count == dropCount;
+    if (!drawnAsDefaults) {
+        std::cerr << "plugin/channels.h: CABSIGNAL_WINDSHIELD_DRAWING does not match the option defaults (wiper panel "
+                  << wiperPanel << ", drop cells " << dropBase << " + " << dropCount << ")\n";
+        std::exit(1);
+    }
 
     std::ostringstream o;
     o << "# Cab panel and sound channels\n\n"
@@ -96,12 +137,22 @@ std::string Page() {
       << " = stop. A once-trigger is written as " << cabsignal::kSoundPlayOnce
       << " and not written back.\n\n";
 
-    o << "## Panel\n\n| Panel | Values | Meaning | Constant |\n|---:|---|---|---|\n";
-    for (const Row& r : kPanel)
-        o << "| " << r.index << " | " << Cell(r.values) << " | " << Cell(r.meaning) << " | `" << r.name << "` |\n";
+    o << "A host takes a once-trigger when it starts the sound; cabsim, as host, then leaves "
+      << cabsignal::kSoundContinue
+      << " in the entry, so that\nthe next trigger is seen as a new one.\n\n";
+    o << "The columns Drawn as, Group and Value names are what cabsim's report draws its cab panel from.\n\n";
+    o << "## Panel\n\n| Panel | Values | Meaning | Drawn as | Group | Value names | Constant |\n"
+         "|---:|---|---|---|---|---|---|\n";
+    for (size_t i = 0; i < kPanel.size(); ++i) {
+        const Row& r = kPanel[i];
+        const Drawing& d = kPanelDrawing[i];
+        o << "| " << r.index << " | " << Cell(r.values) << " | " << Cell(r.meaning) << " | " << d.kind << " | "
+          << d.group << " | " << Names(d.names) << " | `" << r.name << "` |\n";
+    }
     o << "\n## Sound\n\n| Sound | Values | Meaning | Constant |\n|---:|---|---|---|\n";
     for (const Row& r : kSound)
         o << "| " << r.index << " | " << Cell(r.values) << " | " << Cell(r.meaning) << " | `" << r.name << "` |\n";
+    o << "\nEvery sound is drawn as a strip: " << Names(kSoundDrawing.front().names) << ".\n";
 
     o << "\n## Windshield channels\n\n"
          "The windshield's channels are option slots, not constants. The library reads no\n"

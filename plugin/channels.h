@@ -5,6 +5,7 @@
 // The windshield's channels are option slots (see confload.h), not constants.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #define CABSIGNAL_PANEL_CHANNELS(X)                                                                 \
@@ -67,6 +68,78 @@
     X(kSoundBrakeClick, 12, "1", "brake application click")                                          \
     X(kSoundWiperSwitch, 13, "1", "wiper switch moved")
 
+// How a cab draws each channel: the kind of element, the group it sits in on the panel, and the
+// names of its values ("code=name;..."; empty where the value is a plain number). One row per
+// row of the table above, in the same order (checked below); read by docs/channels.md and by
+// cabsim's report, whose cab panel is built from these rows alone. Kinds: lamp (0/1), flash (a
+// lamp the library flashes), digit (0 to 9, higher codes blank), pointer, bar (segments),
+// mode, direction, aspect, stage, phase, notch, number, constant; sound (a host sound channel).
+#define CABSIGNAL_PANEL_DRAWING(X)                                                                   \
+    X(kPanelPermitPointer, "pointer", "speed", "") \
+    X(kPanelTargetHundreds, "digit", "speed", "10=blank: no target in restricted driving, ready hold or standby;11=blank: no target to show;12=blank: test-move or rollback trip") \
+    X(kPanelTargetTens, "digit", "speed", "10=blank: no target in restricted driving, ready hold or standby;11=blank: no target to show;12=blank: test-move or rollback trip") \
+    X(kPanelTargetUnits, "digit", "speed", "10=blank: no target in restricted driving, ready hold or standby;11=blank: no target to show;12=blank: test-move or rollback trip") \
+    X(kPanelDistanceBarHigh, "bar", "speed", "") \
+    X(kPanelDistanceBarLow, "bar", "speed", "") \
+    X(kPanelMode, "mode", "mode", "3=brake test;4=indicator test;5=restricted driving;6=cab signalling;8=follow mode;10=overspeed intervention;12=cab signalling, stop ahead or headway;15=ready hold;16=standby;17=trip: moved during the test;18=trip: rolled back") \
+    X(kPanelDirection, "direction", "mode", "0=none;8=doors open at the platform;10=doors closed at the platform") \
+    X(kPanelTestLamp1, "lamp", "lamps", "0=dark;1=lit") \
+    X(kPanelTestLamp2, "lamp", "lamps", "0=dark;1=lit") \
+    X(kPanelBrakeLamp, "lamp", "lamps", "0=dark;1=lit") \
+    X(kPanelRestrictedRequest, "lamp", "lamps", "0=dark;1=lit") \
+    X(kPanelTestLamp3, "lamp", "lamps", "0=dark;1=lit") \
+    X(kPanelExtensionArmed, "lamp", "lamps", "0=dark;1=lit") \
+    X(kPanelAtoLamp, "flash", "ato", "0=dark;1=lit") \
+    X(kPanelDvsLamp, "flash", "vigilance", "0=dark;1=lit") \
+    X(kPanelAtoReady, "lamp", "ato", "0=dark;1=lit") \
+    X(kPanelDockingLeft, "lamp", "lamps", "0=dark;1=lit") \
+    X(kPanelDockingRight, "lamp", "lamps", "0=dark;1=lit") \
+    X(kPanelApproachLamp, "flash", "lamps", "0=dark;1=lit") \
+    X(kPanelPressureConstant, "constant", "pressure", "") \
+    X(kPanelPressureDigit5, "digit", "pressure", "") \
+    X(kPanelPressureDigit4, "digit", "pressure", "") \
+    X(kPanelPressureDigit3, "digit", "pressure", "") \
+    X(kPanelPushButtonLatched, "lamp", "lamps", "0=dark;1=lit") \
+    X(kPanelPushButtonLamp, "flash", "lamps", "0=dark;1=lit") \
+    X(kPanelSequenceLamp1, "lamp", "sequence", "0=dark;1=lit") \
+    X(kPanelSequenceLamp2, "lamp", "sequence", "0=dark;1=lit") \
+    X(kPanelSequenceLamp3, "lamp", "sequence", "0=dark;1=lit") \
+    X(kPanelConstantOne, "constant", "sequence", "") \
+    X(kPanelAtoSelected, "lamp", "ato", "0=dark;1=lit") \
+    X(kPanelFollowHundreds, "number", "follow", "") \
+    X(kPanelFollowTens, "number", "follow", "") \
+    X(kPanelFollowUnits, "number", "follow", "") \
+    X(kPanelSignal, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
+    X(kPanelDvsStage, "stage", "vigilance", "0=off;1=armed;2=warning;3=chime;4=alarm") \
+    X(kPanelAtoRun, "phase", "ato", "0=stopped;1=departing;2=powering;3=coasting;4=held at the authority end;9=interrupted") \
+    X(kPanelSignalCopy1, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
+    X(kPanelSignalCopy2, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
+    X(kPanelSignalCopy3, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
+    X(kPanelSignalCopy4, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
+    X(kPanelPowerEcho, "notch", "echo", "") \
+    X(kPanelBrakeEcho, "notch", "echo", "") \
+    X(kPanelDoorsClosed, "lamp", "ato", "0=open;1=closed") \
+    X(kPanelPressureEcho, "digit", "echo", "") \
+    X(kPanelModeHundreds, "digit", "echo", "") \
+    X(kPanelModeTens, "digit", "echo", "") \
+    X(kPanelBrakeApplyEcho, "lamp", "echo", "0=no;1=ready to click")
+
+#define CABSIGNAL_SOUND_DRAWING(X)                                                                   \
+    X(kSoundChime, "sound", "sounds", "-10000=stopped;0=looping;1=played once;2=continuing (trigger taken by the host)") \
+    X(kSoundOverspeed, "sound", "sounds", "-10000=stopped;0=looping;1=played once;2=continuing (trigger taken by the host)") \
+    X(kSoundApproach, "sound", "sounds", "-10000=stopped;0=looping;1=played once;2=continuing (trigger taken by the host)") \
+    X(kSoundDvs, "sound", "sounds", "-10000=stopped;0=looping;1=played once;2=continuing (trigger taken by the host)") \
+    X(kSoundRelayPickUp, "sound", "sounds", "-10000=stopped;0=looping;1=played once;2=continuing (trigger taken by the host)") \
+    X(kSoundRelayDrop, "sound", "sounds", "-10000=stopped;0=looping;1=played once;2=continuing (trigger taken by the host)") \
+    X(kSoundBrakeClick, "sound", "sounds", "-10000=stopped;0=looping;1=played once;2=continuing (trigger taken by the host)") \
+    X(kSoundWiperSwitch, "sound", "sounds", "-10000=stopped;0=looping;1=played once;2=continuing (trigger taken by the host)")
+
+// The windshield's channels with the default option slots (confload): the wiper position and the
+// rain-drop cells. docs/gen_channels checks these against the defaults.
+#define CABSIGNAL_WINDSHIELD_DRAWING(X)                                                               \
+    X(80, 1, "wiper", "windshield", "wiper position 0 to 100", "")                                   \
+    X(200, 50, "drops", "windshield", "rain-drop cells, one per drop (cells the protection and ATO also write show their values)", "0=dry;1=drop")
+
 // Host key codes that the library acts on.
 #define CABSIGNAL_KEYS(X)                                                                           \
     X(kKeyAtoStart, 0, "", "release: start the ATO")                                                 \
@@ -103,6 +176,9 @@ CABSIGNAL_BEACONS(CABSIGNAL_CONSTANT)
 inline constexpr int32_t kSoundPlayOnce = 1;
 inline constexpr int32_t kSoundLoop = 0;
 inline constexpr int32_t kSoundStop = -10000;
+// What a host leaves in a sound entry once it has started a sound played once (the library
+// itself never writes it).
+inline constexpr int32_t kSoundContinue = 2;
 
 // A channel index fixed at compile time; an index outside the array does not compile, so
 // writes through it need no run-time check.
@@ -112,5 +188,25 @@ struct Channel {
         if (i < 0 || i >= kChannelCount) throw "channel index outside the host array";
     }
 };
+
+
+// The drawing rows follow the channel rows one for one.
+namespace channel_table_check {
+#define CABSIGNAL_NAME_INDEX(name, ...) name,
+inline constexpr int kPanelOrder[] = {CABSIGNAL_PANEL_CHANNELS(CABSIGNAL_NAME_INDEX)};
+inline constexpr int kPanelDrawn[] = {CABSIGNAL_PANEL_DRAWING(CABSIGNAL_NAME_INDEX)};
+inline constexpr int kSoundOrder[] = {CABSIGNAL_SOUND_CHANNELS(CABSIGNAL_NAME_INDEX)};
+inline constexpr int kSoundDrawn[] = {CABSIGNAL_SOUND_DRAWING(CABSIGNAL_NAME_INDEX)};
+#undef CABSIGNAL_NAME_INDEX
+template <size_t N, size_t M>
+consteval bool Same(const int (&a)[N], const int (&b)[M]) {
+    if (N != M) return false;
+    for (size_t i = 0; i < N; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+static_assert(Same(kPanelOrder, kPanelDrawn), "CABSIGNAL_PANEL_DRAWING must have one row per panel channel, in order");
+static_assert(Same(kSoundOrder, kSoundDrawn), "CABSIGNAL_SOUND_DRAWING must have one row per sound channel, in order");
+}  // namespace channel_table_check
 
 }  // namespace cabsignal

@@ -38,6 +38,7 @@ struct File {
 int RunCommand(int argc, char** argv) {
     CLI::App app{"Runs a scenario through the cabsignal plug-in library and reports what the cab showed."};
     std::string scenarioPath, library = CABSIM_DEFAULT_LIBRARY, outDir, csvPath, htmlPath, recordPath;
+    std::string channelsText, changesPath;
     bool quiet = false, noProgress = false;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_option("-l,--library", library, "plug-in library to load")->capture_default_str();
@@ -45,9 +46,27 @@ int RunCommand(int argc, char** argv) {
     app.add_option("--csv", csvPath, "write the per-frame trace here");
     app.add_option("--html", htmlPath, "write the HTML report here");
     app.add_option("--record", recordPath, "write every call into the library here (call log)");
+    app.add_option("--channels", channelsText,
+                   "add panel and sound channels to the CSV trace: all, or a list such as "
+                   "panel:21,panel:200-205,sound:1-4 (columns p21_mode, s2_overspeed, ...)");
+    app.add_option("--changes", changesPath,
+                   "write every change of a panel or sound channel here as CSV: time, position, channel, name, old, new");
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");
     app.add_flag("--no-progress", noProgress, "no progress line, even on a terminal");
     CLI11_PARSE(app, argc, argv);
+
+    std::vector<int> csvChannels;
+    if (!channelsText.empty()) {
+        std::string why;
+        if (!cabsim::ParseChannelList(channelsText, csvChannels, why)) {
+            std::fprintf(stderr, "cabsim: --channels: %s\n", why.c_str());
+            return kExitInvalid;
+        }
+        if (csvPath.empty() && outDir.empty()) {
+            std::fprintf(stderr, "cabsim: --channels adds columns to the CSV trace: give --csv FILE or --out DIR too\n");
+            return kExitInvalid;
+        }
+    }
 
     cabsim::Scenario s;
     try {
@@ -69,13 +88,17 @@ int RunCommand(int argc, char** argv) {
         if (htmlPath.empty()) htmlPath = (std::filesystem::path(outDir) / (stem + ".html")).string();
     }
 
-    File csv, record;
+    File csv, record, changes;
     if (!csvPath.empty() && !csv.Open(csvPath)) {
         std::fprintf(stderr, "cabsim: cannot write %s\n", csvPath.c_str());
         return kExitInvalid;
     }
     if (!recordPath.empty() && !record.Open(recordPath)) {
         std::fprintf(stderr, "cabsim: cannot write %s\n", recordPath.c_str());
+        return kExitInvalid;
+    }
+    if (!changesPath.empty() && !changes.Open(changesPath)) {
+        std::fprintf(stderr, "cabsim: cannot write %s\n", changesPath.c_str());
         return kExitInvalid;
     }
 
@@ -85,13 +108,18 @@ int RunCommand(int argc, char** argv) {
     opts.record = record.f;
     opts.progress = !noProgress && isatty(STDERR_FILENO);
     opts.chart = !htmlPath.empty();
+    opts.csvChannels = csvChannels;
     cabsim::Results res;
     std::string error;
     if (!cabsim::Run(s, opts, res, error)) {
         std::fprintf(stderr, "cabsim: %s\n", error.c_str());
         return kExitInvalid;
     }
-    if (!csv.Close() || !record.Close()) {
+    if (changes.f != nullptr && !cabsim::WriteChangesCsv(changes.f, res.changes, res.places)) {
+        std::fprintf(stderr, "cabsim: cannot write %s\n", changesPath.c_str());
+        return kExitInvalid;
+    }
+    if (!csv.Close() || !record.Close() || !changes.Close()) {
         std::fprintf(stderr, "cabsim: cannot finish writing the trace or the call log\n");
         return kExitInvalid;
     }
@@ -114,6 +142,7 @@ int RunCommand(int argc, char** argv) {
     }
     if (!quiet && !csvPath.empty()) std::printf("  trace:  %s\n", csvPath.c_str());
     if (!quiet && !recordPath.empty()) std::printf("  calls:  %s\n", recordPath.c_str());
+    if (!quiet && !changesPath.empty()) std::printf("  changes: %s\n", changesPath.c_str());
     if (!allOk) {
         std::fprintf(stderr, "cabsim: %s: an expectation failed\n", s.name.c_str());
         return kExitFailed;

@@ -61,7 +61,8 @@
   loadKeymap();
 
   $('title').textContent = route.name;
-  const cab = CabPanel($('cab'), channels);
+  // The report's cab panel (sim/report/cab.js), built from the same channel table.
+  const cab = Cab.build($('cab'), channels.table, {});
 
   // ---- the engine ----------------------------------------------------------------------------
   let M = null;
@@ -384,7 +385,9 @@
       handles.brake = state.driverBrake;
       drawHandles();
     }
-    cab.update(panel, sound, state);
+    cab.show(panel, sound, {timeMs: Math.round(state.time * 1000), position: state.position, speed: state.speed,
+      brake: state.brake, power: state.power, driverBrake: state.driverBrake, driverPower: state.driverPower,
+      doorsOpen: state.doorsOpen, reverser: state.reverser, pressure: state.pressure});
     $('time').textContent = `${state.time.toFixed(1)} s`;
     $('position').textContent = `${state.position.toFixed(1)} m`;
     $('speed').textContent = `${state.speed.toFixed(1)} km/h`;

@@ -1,6 +1,8 @@
 // Replays a call log into a build of the library and writes the replay trace: after every
 // Elapse, the returned handles and every panel and sound entry that changed since that buffer
-// was last reported. Two builds fed the same log must write the same trace, byte for byte.
+// was last reported. Two builds fed the same log must write the same trace, byte for byte, and
+// the trace is what cabsim's host saw while it recorded the log (it takes the sound triggers
+// after every frame as cabsim does).
 //
 //   replay <library> <calls.log> [<trace>|-]
 //
@@ -27,6 +29,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "plugin/channels.h"
 #include "plugin/records.h"
 #include "sim/host/library.h"
 #include "sim/host/trace.h"
@@ -274,6 +277,11 @@ struct Replayer {
         buffers.Report(soundId, 's', line);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), trace);
+        // As the host does after every frame: every sound triggered once is started, and the
+        // entry left at "continue" (the library never writes a trigger back itself).
+        if (sound != nullptr)
+            for (int i = 0; i < kEntries; ++i)
+                if (sound[i] == cabsignal::kSoundPlayOnce) sound[i] = cabsignal::kSoundContinue;
         return true;
     }
 };

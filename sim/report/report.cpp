@@ -1,260 +1,348 @@
+// The report is one HTML file: the template and front end from sim/report/ (embedded at build
+// time) and one JSON block with the run, its results, the channel change log and the channel
+// table. Every number goes through std::to_chars so that every platform writes the same bytes.
+#include "sim/report/report.h"
+
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
-#include "sim/report/report.h"
+#include "plugin/channels.h"
+#include "report_assets.h"
 #include "uplot_assets.h"
 
 namespace cabsim {
 
 namespace {
 
-std::string Html(const std::string& s) {
-    std::string o;
-    for (char c : s) {
-        switch (c) {
-            case '<': o += "&lt;"; break;
-            case '>': o += "&gt;"; break;
-            case '&': o += "&amp;"; break;
-            case '"': o += "&quot;"; break;
-            default: o += c;
-        }
+class Json {
+public:
+    std::string out;
+
+    // Every value starts with Sep(): a comma unless it is the first in its array or object, or
+    // follows its key.
+    void Raw(std::string_view s) {
+        Sep();
+        out += s;
+        first_ = false;
     }
-    return o;
+    // A JSON string that is also safe inside a <script> element.
+    void Str(std::string_view s) {
+        Sep();
+        out += '"';
+        for (char c : s) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (c == '<') {
+                out += "\\u003c";
+            } else if (u < 0x20) {
+                static const char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+    void Int(long long v) {
+        Sep();
+        char b[24];
+        out.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v).ptr - b));
+        first_ = false;
+    }
+    // Fixed decimals; NaN and infinities as null. Trailing zeros are kept: the text is the same
+    // everywhere, which is what matters.
+    void Num(double v, int digits) {
+        Sep();
+        if (!std::isfinite(v)) {
+            out += "null";
+            return;
+        }
+        if (v == 0.0) v = 0.0;  // no "-0.0"
+        char b[48];
+        out.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, digits).ptr - b));
+    }
+    void Key(std::string_view k) {
+        Str(k);
+        out += ':';
+        first_ = true;
+    }
+    void Open(char c) {
+        Sep();
+        out += c;
+        first_ = true;
+    }
+    void Close(char c) {
+        out += c;
+        first_ = false;
+    }
+    // Before a value in an array or object: a comma unless it is the first.
+    void Sep() {
+        if (!first_) out += ',';
+        first_ = false;
+    }
+    template <typename T, typename F>
+    void Array(std::string_view key, const std::vector<T>& v, F each) {
+        Key(key);
+        Open('[');
+        for (const T& x : v) each(x);
+        Close(']');
+    }
+
+private:
+    bool first_ = true;
+};
+
+void Field(Json& j, std::string_view k, double v, int digits) {
+    j.Key(k);
+    j.Num(v, digits);
+}
+void Field(Json& j, std::string_view k, long long v) {
+    j.Key(k);
+    j.Int(v);
+}
+void Field(Json& j, std::string_view k, std::string_view v) {
+    j.Key(k);
+    j.Str(v);
+}
+void Field(Json& j, std::string_view k, const char* v) {  // not the bool overload
+    j.Key(k);
+    j.Str(v);
+}
+void Field(Json& j, std::string_view k, bool v) {
+    j.Key(k);
+    j.Raw(v ? "true" : "false");
 }
 
-// A JSON string that is also safe inside a <script> element.
-std::string Js(const std::string& s) {
-    std::string o = "\"";
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            o += '\\';
-            o += c;
-        } else if (c == '<') {
-            o += "\\u003c";
-        } else if (u < 0x20) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04x", u);
-            o += b;
-        } else {
-            o += c;
-        }
-    }
-    return o + "\"";
+void WriteRun(Json& j, const Scenario& s, const Results& r) {
+    j.Key("run");
+    j.Open('{');
+    Field(j, "name", s.name);
+    Field(j, "description", s.description);
+    Field(j, "step", s.step, 6);
+    Field(j, "startTime", s.startTime, 3);
+    Field(j, "endTime", r.endTime, 3);
+    Field(j, "frames", static_cast<long long>(r.frames));
+    Field(j, "startPosition", s.startPosition, 3);
+    Field(j, "endPosition", r.endPosition, 3);
+    Field(j, "topSpeed", r.topSpeed, 2);
+    Field(j, "topSpeedAt", r.topSpeedAt, 1);
+    Field(j, "maxOver", r.maxOver > -1e8 ? r.maxOver : NAN, 2);
+    Field(j, "maxOverAt", r.maxOverAt, 1);
+    Field(j, "maxOverPermitted", r.maxOverPermitted, 0);
+    Field(j, "finalMode", static_cast<long long>(r.finalMode));
+    j.Close('}');
 }
 
-void Num(std::string& o, double v, const char* fmt) {
-    if (std::isnan(v)) {
-        o += "null";
-        return;
-    }
-    char b[32];
-    std::snprintf(b, sizeof b, fmt, v);
-    o += b;
+void WriteResults(Json& j, const Results& r, const std::vector<Check>& checks) {
+    j.Key("results");
+    j.Open('{');
+    j.Array("checks", checks, [&](const Check& c) {
+        j.Open('{');
+        Field(j, "ok", c.ok);
+        Field(j, "text", c.text);
+        j.Close('}');
+    });
+    j.Array("stations", r.stations, [&](const StationResult& st) {
+        j.Open('{');
+        Field(j, "name", st.name);
+        Field(j, "doors", st.doors);
+        Field(j, "pass", st.pass);
+        Field(j, "arrived", st.arrived);
+        Field(j, "arrival", st.arrival, 3);
+        Field(j, "stopError", st.stopError, 3);
+        Field(j, "doorsOpen", st.doorsOpen, 3);
+        Field(j, "doorsClosed", st.doorsClosed, 3);
+        Field(j, "departure", st.departure, 3);
+        j.Close('}');
+    });
+    j.Array("interventions", r.interventions, [&](const Intervention& iv) {
+        j.Open('{');
+        Field(j, "time", iv.time, 3);
+        Field(j, "position", iv.position, 2);
+        Field(j, "speed", iv.speed, 2);
+        Field(j, "permitted", iv.permitted, 0);
+        Field(j, "mode", static_cast<long long>(iv.mode));
+        Field(j, "why", iv.why);
+        Field(j, "released", iv.released, 3);
+        j.Close('}');
+    });
+    j.Array("dvs", r.dvs, [&](const DvsEvent& d) {
+        j.Open('[');
+        j.Num(d.time, 3);
+        j.Num(d.position, 1);
+        j.Int(d.from);
+        j.Int(d.to);
+        j.Close(']');
+    });
+    // The beacons the train read, once the run records them; until then the page says so.
+    j.Key("beaconsRead");
+    j.Raw("null");
+    j.Close('}');
 }
 
-const char* kStyle = R"css(
-body { font-family: system-ui, sans-serif; margin: 1.5em; color: #222; }
-h1 { font-size: 1.4em; margin-bottom: 0.2em; }
-table { border-collapse: collapse; margin: 0.6em 0 1.2em; }
-td, th { border: 1px solid #ccc; padding: 0.25em 0.7em; text-align: right; }
-th { background: #f2f2f2; } td:first-child, th:first-child { text-align: left; }
-.ok { color: #176117; } .fail { color: #b00020; font-weight: bold; }
-#status { font-size: 0.8em; color: #777; }
-)css";
+void WriteRoute(Json& j, const Scenario& s) {
+    j.Key("route");
+    j.Open('{');
+    j.Array("stations", s.stations, [&](const Station& st) {
+        j.Open('{');
+        Field(j, "name", st.name);
+        Field(j, "stop", st.stop, 2);
+        Field(j, "pass", st.pass);
+        j.Close('}');
+    });
+    j.Array("beacons", s.beacons, [&](const Beacon& b) {
+        j.Open('{');
+        Field(j, "at", b.at, 2);
+        Field(j, "type", static_cast<long long>(b.type));
+        Field(j, "signal", static_cast<long long>(b.signal));
+        Field(j, "data", static_cast<long long>(b.data));
+        if (b.absolute) Field(j, "to", b.to, 2);
+        else Field(j, "distance", b.distance, 2);
+        j.Close('}');
+    });
+    j.Close('}');
+}
 
-const char* kScript = R"js(
-(function () {
-  const st = document.getElementById('status');
-  const el = document.getElementById('chart');
-  const width = Math.max(600, Math.min(1400, window.innerWidth - 60));
-  const mark = (u, pos, color, label, row) => {
-    const x = u.valToPos(pos, 'x', true);
-    if (x < u.bbox.left || x > u.bbox.left + u.bbox.width) return;
-    const c = u.ctx;
-    c.strokeStyle = color; c.fillStyle = color; c.lineWidth = 1;
-    c.beginPath(); c.moveTo(x, u.bbox.top); c.lineTo(x, u.bbox.top + u.bbox.height); c.stroke();
-    if (label) { c.font = 11 * devicePixelRatio + 'px sans-serif'; c.textAlign = 'left'; c.textBaseline = 'alphabetic';
-      c.fillText(label, x + 3, u.bbox.top + (12 + 13 * row) * devicePixelRatio); }
-  };
-  const opts = {
-    title: 'Speed over distance', width: width, height: 460,
-    scales: { x: { time: false, range: (u, lo, hi) => { const pad = Math.max(20, (hi - lo) * 0.01); return [lo - pad, hi + pad]; } } },
-    axes: [{ label: 'position (m)' }, { label: 'km/h' }],
-    series: [
-      { label: 'position m', value: (u, v) => v == null ? '-' : v.toFixed(1) },
-      { label: 'speed', stroke: '#1f5fbf', width: 2 },
-      { label: 'permitted (pointer)', stroke: '#d62728', width: 1.5 },
-      { label: 'target (digits)', stroke: '#2ca02c', width: 1.5, dash: [6, 4] },
-    ],
-    hooks: {
-      draw: [u => {
-        const c = u.ctx; c.save();
-        M.beacons.forEach(b => mark(u, b[0], 'rgba(120,120,120,0.35)', null, 0));
-        M.stations.forEach(s => mark(u, s[0], '#7b3fa0', s[1], 0));
-        M.interventions.forEach((iv, k) => mark(u, iv[0], '#ff7f0e', iv[1], 1 + k % 2));
-        c.restore();
-        const idx = u.series[1].idxs || [0, u.data[0].length - 1];
-        let points = 0;
-        for (let i = idx[0]; i <= idx[1]; i++) if (u.data[1][i] != null) points++;
-        const cv = c.canvas, img = c.getImageData(0, 0, cv.width, cv.height).data;
-        let ink = 0;
-        for (let i = 3; i < img.length; i += 4 * 7) if (img[i] !== 0) ink++;
-        if (st.dataset.state !== 'error') {
-          st.dataset.state = points > 0 && ink > 0 ? 'ok' : 'empty';
-          st.dataset.points = points; st.dataset.ink = ink;
-          st.dataset.width = cv.width; st.dataset.height = cv.height;
-          st.textContent = 'chart: ' + points + ' points, ' + cv.width + 'x' + cv.height + ' canvas';
+void WriteChart(Json& j, const Results& r) {
+    j.Key("chart");
+    j.Open('{');
+    j.Array("t", r.chart, [&](const ChartPoint& p) { j.Num(p.time, 3); });
+    j.Array("x", r.chart, [&](const ChartPoint& p) { j.Num(p.position, 2); });
+    j.Array("speed", r.chart, [&](const ChartPoint& p) { j.Num(p.speed, 2); });
+    j.Array("permitted", r.chart, [&](const ChartPoint& p) { j.Num(p.permitted, 0); });
+    j.Array("target", r.chart, [&](const ChartPoint& p) { j.Num(p.target, 0); });
+    j.Close('}');
+}
+
+void WriteChannels(Json& j) {
+    j.Array("channels", ChannelTable(), [&](const ChannelInfo& c) {
+        j.Open('{');
+        Field(j, "id", ChannelLabel(c.channel));
+        Field(j, "slot", static_cast<long long>(c.channel));
+        Field(j, "column", c.column);
+        Field(j, "constant", c.constant);
+        Field(j, "meaning", c.meaning);
+        Field(j, "values", c.values);
+        Field(j, "kind", c.kind);
+        Field(j, "group", c.group);
+        Field(j, "names", c.names);
+        j.Close('}');
+    });
+    j.Key("vehicle");
+    j.Open('[');
+    for (const char* name : kVehicleNames) {
+        j.Str(name);
+    }
+    j.Close(']');
+    Field(j, "vehicleBase", static_cast<long long>(kVehicleBase));
+    // Beacon types by name, for the chart's labels: kBeaconLineSpeed -> "line speed".
+    struct BeaconType {
+        const char* constant;
+        int type;
+        const char* reads;
+        const char* meaning;
+    };
+#define CABSIM_BEACON(name, type, reads, meaning) BeaconType{#name, type, reads, meaning},
+    const std::vector<BeaconType> types = {CABSIGNAL_BEACONS(CABSIM_BEACON)};
+#undef CABSIM_BEACON
+    j.Array("beaconTypes", types, [&](const BeaconType& b) {
+        std::string shortName;
+        for (const char* p = b.constant + 7; *p != '\0'; ++p) {
+            if (*p >= 'A' && *p <= 'Z') {
+                if (!shortName.empty()) shortName += ' ';
+                shortName += static_cast<char>(*p - 'A' + 'a');
+            } else {
+                shortName += *p;
+            }
         }
-      }],
-    },
-  };
-  new uPlot(opts, [D.x, D.speed, D.permitted, D.target], el);
-})();
-)js";
+        j.Open('{');
+        Field(j, "type", static_cast<long long>(b.type));
+        Field(j, "short", shortName);
+        Field(j, "reads", b.reads);
+        Field(j, "meaning", b.meaning);
+        j.Close('}');
+    });
+}
+
+// The change log as three columns: ms since the previous change, slot, new value.
+void WriteChanges(Json& j, const Results& r) {
+    j.Key("changes");
+    j.Open('{');
+    std::vector<long long> ms;
+    ms.reserve(r.changes.size());
+    size_t place = 0;
+    for (const ChannelChange& c : r.changes) {
+        while (place + 1 < r.places.size() && r.places[place].frame < c.frame) ++place;
+        ms.push_back(r.places.empty() ? 0 : std::llround(r.places[place].time * 1000.0));
+    }
+    j.Key("dt");
+    j.Open('[');
+    long long last = 0;
+    for (long long t : ms) {
+        j.Int(t - last);
+        last = t;
+    }
+    j.Close(']');
+    j.Array("slot", r.changes, [&](const ChannelChange& c) { j.Int(c.channel); });
+    j.Array("value", r.changes, [&](const ChannelChange& c) { j.Int(c.value); });
+    j.Close('}');
+}
+
+// The template's markers, each replaced once: <!--@NAME@-->.
+bool Fill(std::string& page, std::string_view marker, std::string_view text) {
+    const size_t at = page.find(marker);
+    if (at == std::string::npos) return false;
+    page.replace(at, marker.size(), text);
+    return true;
+}
 
 }  // namespace
 
 bool WriteReport(const std::string& path, const Scenario& s, const Results& r, const std::vector<Check>& checks,
                  std::string& error) {
-    std::string o;
-    o.reserve(r.chart.size() * 40 + 100000);
-    o += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" + Html(s.name) + "</title>\n";
-    o += "<style>";
-    o += kUplotCss;
-    o += kStyle;
-    o += "</style>\n<script>window.onerror = function (m, src, line) { var s = document.getElementById('status');"
-         " s.dataset.state = 'error'; s.textContent = 'script error: ' + m + ' (line ' + line + ')'; };</script>\n";
-    o += "</head><body>\n<h1>" + Html(s.name) + "</h1>\n<p>" + Html(s.description) + "</p>\n";
-    char b[512];
-    std::snprintf(b, sizeof b, "<p>Ran %.1f s (%lld frames) from %.1f m to %.1f m. Top speed %.1f km/h at %.0f m",
-                  r.endTime, static_cast<long long>(r.frames), s.startPosition, r.endPosition, r.topSpeed, r.topSpeedAt);
-    o += b;
-    if (r.maxOver > -1e8) {
-        std::snprintf(b, sizeof b, "; at most %+.1f km/h against the permitted speed shown (%.0f km/h at %.0f m)",
-                      r.maxOver, r.maxOverPermitted, r.maxOverAt);
-        o += b;
-    }
-    o += ".</p>\n<div id=\"chart\"></div>\n<div id=\"status\" data-state=\"pending\">chart not drawn</div>\n";
+    Json j;
+    j.out.reserve(r.changes.size() * 16 + r.chart.size() * 40 + 100000);
+    j.Open('{');
+    WriteRun(j, s, r);
+    WriteResults(j, r, checks);
+    WriteRoute(j, s);
+    WriteChart(j, r);
+    WriteChannels(j);
+    WriteChanges(j, r);
+    j.Close('}');
 
-    if (!checks.empty()) {
-        o += "<h2>Expectations</h2>\n<ul>\n";
-        for (const Check& c : checks)
-            o += std::string("<li class=\"") + (c.ok ? "ok\">ok" : "fail\">FAIL") + ": " + Html(c.text) + "</li>\n";
-        o += "</ul>\n";
+    std::string page = kReportHtml;
+    std::string title;
+    for (char c : s.name) {
+        if (c == '<') title += "&lt;";
+        else if (c == '&') title += "&amp;";
+        else title += c;
     }
-    if (!r.stations.empty()) {
-        o += "<h2>Stations</h2>\n<table><tr><th>station</th><th>arrival (s)</th><th>stop error (m)</th>"
-             "<th>dwell (s)</th><th>departure (s)</th><th>doors</th></tr>\n";
-        for (const StationResult& st : r.stations) {
-            o += "<tr><td>" + Html(st.name) + "</td>";
-            if (st.pass) {
-                o += "<td colspan=\"5\">passed</td></tr>\n";
-            } else if (!st.arrived) {
-                o += "<td colspan=\"5\">not reached</td></tr>\n";
-            } else {
-                std::snprintf(b, sizeof b, "<td>%.1f</td><td>%+.2f</td>", st.arrival, st.stopError);
-                o += b;
-                if (st.doorsClosed >= 0) std::snprintf(b, sizeof b, "<td>%.1f</td>", st.doorsClosed - st.doorsOpen);
-                else std::snprintf(b, sizeof b, "<td>-</td>");
-                o += b;
-                if (st.departure >= 0) std::snprintf(b, sizeof b, "<td>%.1f</td>", st.departure);
-                else std::snprintf(b, sizeof b, "<td>-</td>");
-                o += b;
-                o += "<td>" + Html(st.doors) + "</td></tr>\n";
-            }
-        }
-        o += "</table>\n";
+    bool ok = Fill(page, "<!--@TITLE@-->", title);
+    ok = Fill(page, "<!--@STYLE@-->", std::string(kUplotCss) + "\n" + kReportCss) && ok;
+    ok = Fill(page, "<!--@DATA@-->", j.out) && ok;
+    ok = Fill(page, "<!--@SCRIPT@-->",
+              std::string(kUplotJs) + "\n</script>\n<script>\n" + kCabJs + "\n</script>\n<script>\n" + kTimelineJs +
+                  "\n</script>\n<script>\n" + kChartsJs + "\n</script>\n<script>\n" + kReportJs) &&
+         ok;
+    if (!ok) {
+        error = "the report template lacks a marker (sim/report/report.html)";
+        return false;
     }
-    o += "<h2>Interventions</h2>\n";
-    if (r.interventions.empty()) {
-        o += "<p>None.</p>\n";
-    } else {
-        o += "<table><tr><th>why</th><th>time (s)</th><th>position (m)</th><th>speed (km/h)</th><th>released (s)</th></tr>\n";
-        for (const Intervention& iv : r.interventions) {
-            std::snprintf(b, sizeof b, "<td>%.1f</td><td>%.1f</td><td>%.1f</td>", iv.time, iv.position, iv.speed);
-            o += "<tr><td>" + Html(iv.why) + "</td>" + b;
-            if (iv.released >= 0) std::snprintf(b, sizeof b, "<td>%.1f</td></tr>\n", iv.released);
-            else std::snprintf(b, sizeof b, "<td>-</td></tr>\n");
-            o += b;
-        }
-        o += "</table>\n";
-    }
-    o += "<h2>Vigilance</h2>\n";
-    {
-        static const char* kStage[] = {"off", "armed", "warning", "chime", "alarm"};
-        std::string rows;
-        for (const DvsEvent& d : r.dvs) {
-            if (d.to < 2 && d.from < 2) continue;
-            std::snprintf(b, sizeof b, "<tr><td>%s%s</td><td>%.1f</td><td>%.1f</td></tr>\n",
-                          d.to >= 0 && d.to <= 4 ? kStage[d.to] : "?", d.to == 1 ? " (acknowledged)" : "", d.time,
-                          d.position);
-            rows += b;
-        }
-        if (rows.empty()) o += "<p>No vigilance warnings.</p>\n";
-        else o += "<table><tr><th>stage</th><th>time (s)</th><th>position (m)</th></tr>\n" + rows + "</table>\n";
-    }
-
-    o += "<script>";
-    o += kUplotJs;
-    o += "</script>\n<script>\nconst D = {x: [";
-    for (size_t i = 0; i < r.chart.size(); ++i) {
-        if (i) o += ',';
-        Num(o, r.chart[i].position, "%.1f");
-    }
-    o += "], speed: [";
-    for (size_t i = 0; i < r.chart.size(); ++i) {
-        if (i) o += ',';
-        Num(o, r.chart[i].speed, "%.2f");
-    }
-    o += "], permitted: [";
-    for (size_t i = 0; i < r.chart.size(); ++i) {
-        if (i) o += ',';
-        Num(o, r.chart[i].permitted, "%.0f");
-    }
-    o += "], target: [";
-    for (size_t i = 0; i < r.chart.size(); ++i) {
-        if (i) o += ',';
-        Num(o, r.chart[i].target, "%.0f");
-    }
-    o += "]};\nconst M = {stations: [";
-    bool first = true;
-    for (const Station& st : s.stations) {
-        if (!first) o += ',';
-        first = false;
-        o += "[";
-        Num(o, st.stop, "%.1f");
-        o += "," + Js(st.name) + "]";
-    }
-    o += "], beacons: [";
-    first = true;
-    for (const Beacon& bc : s.beacons) {
-        if (!first) o += ',';
-        first = false;
-        o += "[";
-        Num(o, bc.at, "%.1f");
-        o += "," + std::to_string(bc.type) + "]";
-    }
-    o += "], interventions: [";
-    first = true;
-    for (const Intervention& iv : r.interventions) {
-        if (!first) o += ',';
-        first = false;
-        o += "[";
-        Num(o, iv.position, "%.1f");
-        o += "," + Js(iv.mode == 10 ? "overspeed trip" : iv.mode == 17 ? "moved in test" : "rollback trip") + "]";
-    }
-    o += "]};\n";
-    o += kScript;
-    o += "</script>\n</body></html>\n";
 
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
         error = "cannot write " + path;
         return false;
     }
-    bool ok = std::fwrite(o.data(), 1, o.size(), f) == o.size();
+    ok = std::fwrite(page.data(), 1, page.size(), f) == page.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok) error = "cannot write " + path;
     return ok;

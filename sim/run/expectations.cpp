@@ -63,19 +63,26 @@ std::vector<Check> CheckExpectations(const Scenario& s, const Results& r) {
         if (r.seenAt[i] >= 0) {
             c.push_back({true, "seen \"" + e.seen[i].Text() + "\" at " + Fmt("%.2f s", r.seenAt[i])});
         } else {
-            c.push_back({false, "never saw \"" + e.seen[i].Text() + "\""});
+            const std::string& closest = r.seenClosest[i];
+            c.push_back({false, "never saw \"" + e.seen[i].Text() + "\"" +
+                                    (closest.empty() ? std::string() : "; closest at " + closest)});
         }
     }
     for (size_t i = 0; i < e.never.size(); ++i) {
         if (r.neverAt[i] < 0) {
             c.push_back({true, "never \"" + e.never[i].Text() + "\""});
         } else {
-            c.push_back({false, "\"" + e.never[i].Text() + "\" held at " + Fmt("%.2f s", r.neverAt[i])});
+            c.push_back({false, "\"" + e.never[i].Text() + "\" held at " + r.neverValues[i]});
         }
     }
-    for (size_t i = 0; i < e.final.size(); ++i)
+    for (size_t i = 0; i < e.final.size(); ++i) {
+        // The end time leads the values; the message says "at the end" already.
+        const std::string& v = r.finalValues[i];
+        const size_t colon = v.find(": ");
         c.push_back({r.finalHolds[i], std::string(r.finalHolds[i] ? "at the end " : "not at the end: ") + "\"" +
-                                          e.final[i].Text() + "\""});
+                                          e.final[i].Text() + "\"" +
+                                          (r.finalHolds[i] || colon == std::string::npos ? "" : " (" + v.substr(colon + 2) + ")")});
+    }
     return c;
 }
 

@@ -69,6 +69,12 @@ public:
             std::to_chars(buf_ + len_, buf_ + sizeof buf_, v, std::chars_format::fixed, digits).ptr - buf_);
     }
     void Sep() { buf_[len_++] = ','; }
+    // Up to `most` bytes written in place by `fill`, which returns how many it wrote.
+    template <typename Fill>
+    void Raw(size_t most, Fill fill) {
+        Reserve(most);
+        len_ += fill(buf_ + len_);
+    }
     void End() { buf_[len_++] = '\n'; }
     bool Flush() {
         if (f_ != nullptr && len_ > 0 && std::fwrite(buf_, 1, len_, f_) != len_) failed_ = true;
@@ -82,7 +88,7 @@ private:
         if (len_ + n + 2 > sizeof buf_) Flush();
     }
     std::FILE* f_;
-    char buf_[1 << 16];
+    char buf_[1 << 17];
     size_t len_ = 0;
     bool failed_ = false;
 };
@@ -91,6 +97,29 @@ struct ActionState {
     bool fired = false;
     bool held = false;    // the condition held at the last check
     int64_t due = -1;     // ms when a triggered action is carried out, -1 none pending
+};
+
+// What the cab showed at a moment that decided a condition, kept without allocating.
+struct Moment {
+    Observation obs;
+    int32_t panel[kChannelCount];
+    int32_t sound[kChannelCount];
+    Condition::Miss miss{1 << 30, 0.0};
+    bool taken = false;
+    void Take(const Observation& o) {
+        obs = o;
+        std::memcpy(panel, o.panel, sizeof panel);
+        std::memcpy(sound, o.sound, sizeof sound);
+        obs.panel = panel;
+        obs.sound = sound;
+        taken = true;
+    }
+    std::string Values(const Condition& c) const {
+        if (!taken) return "";
+        char at[32];
+        const auto length = std::to_chars(at, at + sizeof at, obs.time, std::chars_format::fixed, 2).ptr - at;
+        return std::string(at, static_cast<size_t>(length)) + " s: " + c.Values(obs);
+    }
 };
 
 struct KeyRelease {
@@ -145,6 +174,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     }
     res.seenAt.assign(s.expect.seen.size(), -1.0);
     res.neverAt.assign(s.expect.never.size(), -1.0);
+    std::vector<Moment> seenClosest(s.expect.seen.size()), neverFirst(s.expect.never.size());
     if (opts.chart) res.chart.reserve(static_cast<size_t>(s.endTime) * 8 + 4096);
 
     size_t beaconIdx = 0;
@@ -178,7 +208,11 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     if (opts.csv != nullptr)
         csv.Text("time,position,speed,pressure,brake,power,reverser,driver_brake,driver_power,mode,permitted,"
                  "target_speed,target_distance_segments,signal,ato_selected,ato_run,ato_lamp,dvs_stage,brake_lamp,"
-                 "overspeed_sound,doors_open,wiper\n");
+                 "overspeed_sound,doors_open,wiper");
+    ChannelColumns channelColumns(opts.csvChannels);
+    if (opts.csv != nullptr) csv.Text(channelColumns.Header().c_str()), csv.End();
+    ChannelRecorder recorder;
+    res.step = s.step;
 
     Observation obs;
     obs.panel = panel;
@@ -188,6 +222,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     int prevDvs = 0;
     double lastChartPos = -std::numeric_limits<double>::infinity();
     float lastChartSpeed = -1.0f;
+    double lastChartTime = -1e9;
     double elapsedLocation = 0.0;  // what the library holds as the train position
     Controls controls(lib, drvReverser, drvPower, drvBrake, doorsOpen);
 
@@ -198,6 +233,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         st.speed = train.Speed();
         st.time = static_cast<int32_t>(t);
         st.brakeCylinderPressure = train.Pressure();
+        if (n > 0) recorder.BeforeFrame(n, panel, sound);
         HandleOutput out = lib.Elapse(st, panel, sound);
         elapsedLocation = st.location;
         ++res.frames;
@@ -221,6 +257,10 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.mode = mode;
         obs.permitted = permitted;
         obs.drops = CountDrops(panel);
+        const int32_t vehicle[kVehicleSlots] = {out.brake,   out.power,         drvBrake,
+                                                drvPower,    out.reverser,      doorsOpen ? 1 : 0,
+                                                static_cast<int32_t>(st.brakeCylinderPressure)};
+        recorder.AfterFrame(n, ts, st.location, panel, sound, vehicle);
 
         if (st.speed > res.topSpeed) {
             res.topSpeed = st.speed;
@@ -260,18 +300,26 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             res.dvs.push_back(DvsEvent{ts, st.location, prevDvs, dvs});
             prevDvs = dvs;
         }
-        for (size_t i = 0; i < s.expect.seen.size(); ++i)
-            if (res.seenAt[i] < 0 && s.expect.seen[i].Holds(obs)) res.seenAt[i] = ts;
+        for (size_t i = 0; i < s.expect.seen.size(); ++i) {
+            if (res.seenAt[i] >= 0) continue;
+            const Condition::Miss miss = s.expect.seen[i].Distance(obs);
+            if (miss.failing == 0) res.seenAt[i] = ts;
+            else if (miss < seenClosest[i].miss) seenClosest[i].Take(obs), seenClosest[i].miss = miss;
+        }
         for (size_t i = 0; i < s.expect.never.size(); ++i)
-            if (res.neverAt[i] < 0 && s.expect.never[i].Holds(obs)) res.neverAt[i] = ts;
+            if (res.neverAt[i] < 0 && s.expect.never[i].Holds(obs)) res.neverAt[i] = ts, neverFirst[i].Take(obs);
         prevMode = mode;
         if (!Intervening(mode)) prevPermitted = permitted;
 
-        if (opts.chart && (st.location > lastChartPos + 1.0 || (st.speed == 0.0f) != (lastChartSpeed == 0.0f)) &&
-            st.location > lastChartPos) {
-            res.chart.push_back(ChartPoint{st.location, st.speed, static_cast<float>(permitted), static_cast<float>(target)});
-            lastChartPos = st.location;
+        // A chart point per metre, at every start and stop, and each second while the speed
+        // changes without the train moving a metre.
+        if (opts.chart && ((st.location > lastChartPos + 1.0 || (st.speed == 0.0f) != (lastChartSpeed == 0.0f)) ||
+                           (ts >= lastChartTime + 1.0 && st.speed != lastChartSpeed))) {
+            res.chart.push_back(
+                ChartPoint{ts, st.location, st.speed, static_cast<float>(permitted), static_cast<float>(target)});
+            lastChartPos = std::max(lastChartPos, st.location);
             lastChartSpeed = st.speed;
+            lastChartTime = ts;
         }
         if (opts.csv != nullptr) {
             csv.Fixed(ts, 3), csv.Sep(), csv.Fixed(st.location, 3), csv.Sep(), csv.Fixed(st.speed, 3), csv.Sep();
@@ -282,7 +330,9 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             csv.Int(panel[kPanelSignal]), csv.Sep(), csv.Int(panel[kPanelAtoSelected]), csv.Sep();
             csv.Int(panel[kPanelAtoRun]), csv.Sep(), csv.Int(panel[kPanelAtoLamp]), csv.Sep(), csv.Int(dvs), csv.Sep();
             csv.Int(panel[kPanelBrakeLamp]), csv.Sep(), csv.Int(sound[kSoundOverspeed]), csv.Sep();
-            csv.Int(doorsOpen ? 1 : 0), csv.Sep(), csv.Int(panel[80]), csv.End();
+            csv.Int(doorsOpen ? 1 : 0), csv.Sep(), csv.Int(panel[80]);
+            if (!channelColumns.Empty()) csv.Raw(channelColumns.MaxLength(), [&](char* p) { return channelColumns.Append(panel, sound, p); });
+            csv.End();
         }
         if (opts.progress && n % 3600 == 0) {
             double frac = static_cast<double>(t - startMs) / static_cast<double>(endMs - startMs);
@@ -295,9 +345,18 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             res.endTime = ts;
             res.endPosition = st.location;
             res.finalMode = mode;
-            for (const Condition& c : s.expect.final) res.finalHolds.push_back(c.Holds(obs));
+            for (const Condition& c : s.expect.final) {
+                res.finalHolds.push_back(c.Holds(obs));
+                Moment end;
+                end.Take(obs);
+                res.finalValues.push_back(end.Values(c));
+            }
+            for (size_t i = 0; i < s.expect.seen.size(); ++i)
+                res.seenClosest.push_back(res.seenAt[i] < 0 ? seenClosest[i].Values(s.expect.seen[i]) : "");
+            for (size_t i = 0; i < s.expect.never.size(); ++i) res.neverValues.push_back(neverFirst[i].Values(s.expect.never[i]));
             break;
         }
+        recorder.TakeTriggers(n + 1, sound);
 
         // Between this frame and the next: the train moves, then the route and the driver act.
         const int64_t tn = frameTime(n + 1);
@@ -425,6 +484,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         }
     }
     lib.Dispose();
+    res.changes = std::move(recorder.Changes());
+    res.places = std::move(recorder.Places());
     if (opts.progress) std::fprintf(stderr, "\r%70s\r", "");
     if (!csv.Flush()) {
         error = "cannot write the CSV trace";

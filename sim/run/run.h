@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/run/recording.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -19,6 +20,7 @@ struct RunOptions {
     std::FILE* record = nullptr;  // call log, or none
     bool progress = false;        // a progress line on stderr
     bool chart = true;            // keep the points for the HTML report
+    std::vector<int> csvChannels;  // panel and sound channels added to the CSV trace (see recording.h)
     Driver* driver = nullptr;     // someone at the controls besides the script, or none
 };
 
@@ -45,7 +47,7 @@ struct DvsEvent {
 };
 
 struct ChartPoint {
-    double position;
+    double time, position;
     float speed, permitted, target;  // NaN where the cab shows none
 };
 
@@ -62,7 +64,14 @@ struct Results {
     std::vector<double> seenAt;   // per expect.seen condition: first time it held, -1 never
     std::vector<double> neverAt;  // per expect.never condition: first time it held, -1 never
     std::vector<bool> finalHolds;
+    // What the quantities a condition names showed at the moment that decided it: for expect.seen
+    // that never held the closest it came, for expect.never the first time it held, for
+    // expect.final the end. "241.20 s: mode = 10, speed = 32.05"; empty where nothing is to say.
+    std::vector<std::string> seenClosest, neverValues, finalValues;
     std::vector<ChartPoint> chart;
+    double step = 0.0;                   // s between frames
+    std::vector<ChannelChange> changes;  // every panel, sound and vehicle change (recording.h)
+    std::vector<FramePlace> places;      // time and position of each frame in `changes`
 };
 
 // Runs the scenario. Returns false, with the reason in `error`, when the library cannot be

@@ -1,6 +1,7 @@
 #include "sim/scenario/condition.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -93,39 +94,84 @@ bool Condition::Parse(const std::string& text, std::string& error) {
     return true;
 }
 
-bool Condition::Holds(const Observation& o) const {
-    for (const Term& t : terms_) {
-        double v = 0.0;
-        switch (t.var) {
-            case Var::Speed: v = o.speed; break;
-            case Var::Position: v = o.position; break;
-            case Var::Time: v = o.time; break;
-            case Var::Pressure: v = o.pressure; break;
-            case Var::Brake: v = o.brake; break;
-            case Var::Power: v = o.power; break;
-            case Var::DriverBrake: v = o.driverBrake; break;
-            case Var::DriverPower: v = o.driverPower; break;
-            case Var::Reverser: v = o.reverser; break;
-            case Var::Doors: v = o.doorsOpen ? 1.0 : 0.0; break;
-            case Var::Station: v = o.station; break;
-            case Var::Mode: v = o.mode; break;
-            case Var::Permitted: v = o.permitted; break;
-            case Var::Drops: v = o.drops; break;
-            case Var::Panel: v = o.panel != nullptr ? o.panel[t.index] : 0; break;
-            case Var::Sound: v = o.sound != nullptr ? o.sound[t.index] : 0; break;
-        }
-        bool ok = false;
-        switch (t.op) {
-            case Op::Eq: ok = v == t.value; break;
-            case Op::Ne: ok = v != t.value; break;
-            case Op::Lt: ok = v < t.value; break;
-            case Op::Le: ok = v <= t.value; break;
-            case Op::Gt: ok = v > t.value; break;
-            case Op::Ge: ok = v >= t.value; break;
-        }
-        if (!ok) return false;
+namespace {
+
+template <typename Term, typename Var>
+double ValueOf(const Term& t, const Observation& o) {
+    switch (t.var) {
+        case Var::Speed: return o.speed;
+        case Var::Position: return o.position;
+        case Var::Time: return o.time;
+        case Var::Pressure: return o.pressure;
+        case Var::Brake: return o.brake;
+        case Var::Power: return o.power;
+        case Var::DriverBrake: return o.driverBrake;
+        case Var::DriverPower: return o.driverPower;
+        case Var::Reverser: return o.reverser;
+        case Var::Doors: return o.doorsOpen ? 1.0 : 0.0;
+        case Var::Station: return o.station;
+        case Var::Mode: return o.mode;
+        case Var::Permitted: return o.permitted;
+        case Var::Drops: return o.drops;
+        case Var::Panel: return o.panel != nullptr ? o.panel[t.index] : 0;
+        case Var::Sound: return o.sound != nullptr ? o.sound[t.index] : 0;
     }
+    return 0.0;
+}
+
+template <typename Term, typename Op>
+bool TermHolds(const Term& t, double v) {
+    switch (t.op) {
+        case Op::Eq: return v == t.value;
+        case Op::Ne: return v != t.value;
+        case Op::Lt: return v < t.value;
+        case Op::Le: return v <= t.value;
+        case Op::Gt: return v > t.value;
+        case Op::Ge: return v >= t.value;
+    }
+    return false;
+}
+
+constexpr const char* kVarNames[] = {"speed", "position", "time", "pressure", "brake", "power", "driver_brake",
+                                     "driver_power", "reverser", "doors", "station", "mode", "permitted", "drops",
+                                     "panel", "sound"};
+
+}  // namespace
+
+bool Condition::Holds(const Observation& o) const {
+    for (const Term& t : terms_)
+        if (!TermHolds<Term, Op>(t, ValueOf<Term, Var>(t, o))) return false;
     return true;
+}
+
+Condition::Miss Condition::Distance(const Observation& o) const {
+    Miss m;
+    for (const Term& t : terms_) {
+        const double v = ValueOf<Term, Var>(t, o);
+        if (TermHolds<Term, Op>(t, v)) continue;
+        ++m.failing;
+        if (std::isfinite(v)) m.distance += std::fabs(v - t.value);
+    }
+    return m;
+}
+
+std::string Condition::Values(const Observation& o) const {
+    std::string out;
+    for (size_t i = 0; i < terms_.size(); ++i) {
+        const Term& t = terms_[i];
+        std::string name = kVarNames[static_cast<int>(t.var)];
+        if (t.var == Var::Panel || t.var == Var::Sound) name += "[" + std::to_string(t.index) + "]";
+        if (out.find(name + " = ") != std::string::npos) continue;  // named twice: once is enough
+        const double v = ValueOf<Term, Var>(t, o);
+        // to_chars: the same text on every platform.
+        char b[48];
+        std::string text;
+        if (t.var == Var::Doors) text = v != 0.0 ? "open" : "closed";
+        else if (std::isnan(v)) text = "none";
+        else text.assign(b, std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, v == std::floor(v) ? 0 : 2).ptr);
+        out += (out.empty() ? "" : ", ") + name + " = " + text;
+    }
+    return out;
 }
 
 }  // namespace cabsim

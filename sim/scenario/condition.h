@@ -31,6 +31,16 @@ public:
     // Parses `text`; on failure returns false and describes the fault in `error`.
     bool Parse(const std::string& text, std::string& error);
     bool Holds(const Observation& o) const;
+    // How far `o` is from holding: the number of terms that fail, then the sum of their distances
+    // from their bounds. Smaller is closer; {0, 0} holds.
+    struct Miss {
+        int failing = 0;
+        double distance = 0.0;
+        bool operator<(const Miss& m) const { return failing != m.failing ? failing < m.failing : distance < m.distance; }
+    };
+    Miss Distance(const Observation& o) const;
+    // The quantities it names with their values in `o`: "speed = 32.1, panel[25] = 0".
+    std::string Values(const Observation& o) const;
     const std::string& Text() const { return text_; }
     bool Empty() const { return terms_.empty(); }
 

@@ -1,0 +1,149 @@
+// The channel recording as a host frame loop drives it: changes only, sounds written between
+// frames, once-triggers taken by the host so that every later one is seen, the channel lists of
+// --channels, and the CSV forms of the log and the columns.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/run/recording.h"
+
+namespace cabsim {
+namespace {
+
+using cabsignal::kChannelCount;
+
+struct Host {
+    int32_t panel[kChannelCount] = {};
+    int32_t sound[kChannelCount] = {};
+    int32_t vehicle[kVehicleSlots] = {};
+    Host() {
+        for (int32_t& s : sound) s = cabsignal::kSoundStop;
+    }
+};
+
+std::vector<ChannelChange> Since(const ChannelRecorder& r, size_t from) {
+    auto& all = const_cast<ChannelRecorder&>(r).Changes();
+    return {all.begin() + static_cast<long>(from), all.end()};
+}
+
+TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
+    ChannelRecorder rec;
+    Host h;
+    rec.AfterFrame(0, 0.0, 100.0, h.panel, h.sound, h.vehicle);
+    EXPECT_TRUE(rec.Changes().empty()) << "the host's idle values (panel 0, sound stopped) are no change";
+    h.panel[21] = 16;
+    h.sound[2] = cabsignal::kSoundLoop;
+    h.vehicle[kBrake] = 9;
+    rec.AfterFrame(1, 0.017, 100.0, h.panel, h.sound, h.vehicle);
+    rec.AfterFrame(2, 0.033, 100.0, h.panel, h.sound, h.vehicle);
+    const std::vector<ChannelChange> want = {{1, 21, 16}, {1, kSoundBase + 2, 0}, {1, kVehicleBase + kBrake, 9}};
+    EXPECT_EQ(rec.Changes(), want);
+    ASSERT_EQ(rec.Places().size(), 1u);
+    EXPECT_EQ(rec.Places()[0].frame, 1);
+}
+
+TEST(ChannelRecording, EveryOnceTriggerIsSeenAtTheFrameItWasWritten) {
+    ChannelRecorder rec;
+    Host h;
+    h.sound[1] = cabsignal::kSoundPlayOnce;  // the frame chimes
+    rec.AfterFrame(0, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    rec.TakeTriggers(1, h.sound);
+    EXPECT_EQ(h.sound[1], cabsignal::kSoundContinue) << "the host takes the trigger";
+    h.sound[1] = cabsignal::kSoundPlayOnce;  // a beacon between frames chimes again
+    rec.BeforeFrame(1, h.panel, h.sound);
+    rec.AfterFrame(1, 0.017, 0.0, h.panel, h.sound, h.vehicle);
+    rec.TakeTriggers(2, h.sound);
+    rec.BeforeFrame(2, h.panel, h.sound);
+    rec.AfterFrame(2, 0.033, 0.0, h.panel, h.sound, h.vehicle);
+    const int s1 = kSoundBase + 1;
+    const std::vector<ChannelChange> want = {{0, s1, 1}, {1, s1, 2}, {1, s1, 1}, {2, s1, 2}};
+    EXPECT_EQ(rec.Changes(), want);
+}
+
+TEST(ChannelRecording, ASoundWrittenBetweenFramesIsKeptWhenTheFrameReplacesIt) {
+    ChannelRecorder rec;
+    Host h;
+    h.sound[4] = cabsignal::kSoundLoop;  // the vigilance alarm loops
+    rec.AfterFrame(0, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    const size_t before = rec.Changes().size();
+    h.sound[4] = cabsignal::kSoundStop;  // key 8 stops it between frames ...
+    rec.BeforeFrame(1, h.panel, h.sound);
+    h.sound[4] = cabsignal::kSoundPlayOnce;  // ... and the next frame chimes
+    rec.AfterFrame(1, 0.017, 0.0, h.panel, h.sound, h.vehicle);
+    const int s4 = kSoundBase + 4;
+    const std::vector<ChannelChange> want = {{1, s4, -10000}, {1, s4, 1}};
+    EXPECT_EQ(Since(rec, before), want);
+}
+
+TEST(ChannelRecording, ChangeLogAsCsv) {
+    const std::vector<ChannelChange> changes = {
+        {3, 21, 16}, {3, kVehicleBase, 9}, {7, kSoundBase + 2, 0}, {7, 21, 6}, {9, kSoundBase + 2, -10000}};
+    const std::vector<FramePlace> places = {{3, 0.05, 100.0}, {7, 0.117, 100.5}, {9, 0.15, 101.25}};
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(WriteChangesCsv(f, changes, places));
+    std::rewind(f);
+    std::string text;
+    char b[256];
+    while (std::fgets(b, sizeof b, f) != nullptr) text += b;
+    std::fclose(f);
+    EXPECT_EQ(text,
+              "time,position,channel,name,old,new\n"
+              "0.050,100.000,panel:21,p21_mode,0,16\n"
+              "0.117,100.500,sound:2,s2_overspeed,-10000,0\n"
+              "0.117,100.500,panel:21,p21_mode,16,6\n"
+              "0.150,101.250,sound:2,s2_overspeed,0,-10000\n");
+}
+
+TEST(ChannelRecording, ColumnsNamedFromTheChannelTable) {
+    std::vector<int> channels;
+    std::string error;
+    ASSERT_TRUE(ParseChannelList("panel:21,panel:80,panel:7,panel:207,sound:2", channels, error)) << error;
+    ChannelColumns cols(channels);
+    EXPECT_EQ(cols.Header(), ",p7,p21_mode,p80_wiper,p207_drop,s2_overspeed");
+    Host h;
+    h.panel[21] = 6;
+    h.panel[80] = 100;
+    std::vector<char> out(cols.MaxLength());
+    EXPECT_EQ(std::string(out.data(), cols.Append(h.panel, h.sound, out.data())), ",0,6,100,0,-10000");
+    h.panel[21] = 10;
+    h.sound[2] = 0;
+    EXPECT_EQ(std::string(out.data(), cols.Append(h.panel, h.sound, out.data())), ",0,10,100,0,0");
+}
+
+TEST(ChannelRecording, ChannelLists) {
+    struct Case {
+        const char* text;
+        std::vector<int> channels;  // empty: rejected
+    };
+    const Case cases[] = {
+        {"panel:21", {21}},
+        {"panel:200-202,sound:1-2,panel:21,panel:201", {21, 200, 201, 202, kSoundBase + 1, kSoundBase + 2}},
+        {"sound:255", {kSoundBase + 255}},
+        {"panel:256", {}},
+        {"panel:5-2", {}},
+        {"pannel:1", {}},
+        {"panel:", {}},
+        {"panel:1,", {}},
+        {"panel:x", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> got;
+        std::string error;
+        const bool ok = ParseChannelList(c.text, got, error);
+        EXPECT_EQ(ok, !c.channels.empty()) << c.text;
+        if (ok) EXPECT_EQ(got, c.channels) << c.text;
+        else EXPECT_NE(error.find("panel:N"), std::string::npos) << c.text << ": " << error;
+    }
+    std::vector<int> all;
+    std::string error;
+    ASSERT_TRUE(ParseChannelList("all", all, error));
+    EXPECT_EQ(all.size(), static_cast<size_t>(kChannelSlots));
+    ASSERT_TRUE(ParseChannelList("panel", all, error)) << "a whole array";
+    EXPECT_EQ(all.size(), static_cast<size_t>(kChannelCount));
+}
+
+}  // namespace
+}  // namespace cabsim
