@@ -435,9 +435,13 @@
   };
   const stem = DRIVE.file.replace(/\.toml$/, '');
   let reportHtml = '';
+  let reportUrl = null;
   $('show-report').addEventListener('click', () => {
     reportHtml = report();
-    $('report-frame').srcdoc = reportHtml;
+    // A document of its own (not srcdoc), so the report can keep its moment in its address.
+    if (reportUrl) URL.revokeObjectURL(reportUrl);
+    reportUrl = URL.createObjectURL(new Blob([reportHtml], {type: 'text/html'}));
+    $('report-frame').src = reportUrl;
     $('report').showModal();
   });
   $('report-close').addEventListener('click', () => $('report').close());

@@ -14,6 +14,7 @@
 
 #include "plugin/channels.h"
 #include "sim/host/trace.h"
+#include "sim/run/recording.h"
 #include "sim/report/report.h"
 #include "sim/run/driver.h"
 #include "sim/run/expectations.h"
@@ -43,9 +44,10 @@ enum StateField : int {
 
 class PageDriver : public cabsim::Driver {
 public:
-    void Frame(const Observation& o, const HandleOutput& out) override {
+    void Frame(const Observation& o, const HandleOutput& out, const cabsim::ChannelRecorder& recorded) override {
         last_ = o;
         out_ = out;
+        recorded_ = &recorded;
         if (trace_ != nullptr) {
             cabsim::TraceHead(frames_, out, line_);
             cabsim::TraceChanges('p', o.panel, panelTrace_, line_);
@@ -83,6 +85,7 @@ public:
     void Grant(double seconds) { granted_ = seconds; }
     void SetTrace(std::FILE* f) { trace_ = f; }
     const Observation& Last() const { return last_; }
+    const cabsim::ChannelRecorder* Recorded() const { return recorded_; }
     double* State() { return state_; }
     void Publish() {
         const Observation& o = last_;
@@ -107,6 +110,7 @@ public:
 private:
     Observation last_;
     HandleOutput out_{};
+    const cabsim::ChannelRecorder* recorded_ = nullptr;
     std::vector<Pending> pending_;
     double granted_ = 0.0;
     long frames_ = 0;
@@ -182,7 +186,25 @@ EMSCRIPTEN_KEEPALIVE int drive_report() {
     r.endPosition = o.position;
     r.finalMode = o.mode;
     r.finalHolds.clear();
-    for (const cabsim::Condition& c : scenario.expect.final) r.finalHolds.push_back(o.panel != nullptr && c.Holds(o));
+    if (const cabsim::ChannelRecorder* rec = driver.Recorded(); rec != nullptr) {
+        r.changes = rec->Changes();
+        r.places = rec->Places();
+    }
+    // What a finished run notes for its messages, for the moment reached (the closest moment of a
+    // condition not yet seen is only known at the end).
+    char at[32];
+    std::snprintf(at, sizeof at, "%.2f s", o.time);
+    r.finalValues.clear();
+    for (const cabsim::Condition& c : scenario.expect.final) {
+        r.finalHolds.push_back(o.panel != nullptr && c.Holds(o));
+        r.finalValues.push_back(std::string(at) + ": " + (o.panel != nullptr ? c.Values(o) : std::string()));
+    }
+    r.seenClosest.assign(scenario.expect.seen.size(), "");
+    r.neverValues.clear();
+    for (double t : r.neverAt) {
+        std::snprintf(at, sizeof at, "%.2f s", t);
+        r.neverValues.push_back(at);
+    }
     std::vector<cabsim::Check> checks = cabsim::CheckExpectations(scenario, r);
     return cabsim::WriteReport("/report.html", scenario, r, checks, failure) ? 0 : 2;
 }

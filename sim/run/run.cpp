@@ -339,7 +339,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             std::fprintf(stderr, "\r  %7.1f s  %10.1f m  %6.1f km/h  %3.0f%%  ", ts, st.location, st.speed, frac * 100.0);
         }
 
-        if (opts.driver != nullptr) opts.driver->Frame(obs, out);
+        if (opts.driver != nullptr) opts.driver->Frame(obs, out, recorder);
 
         if (t >= endMs || (s.endPosition > 0.0 && st.location >= s.endPosition)) {
             res.endTime = ts;
