@@ -186,7 +186,7 @@
   const keyButtons = {};
   for (const k of cabKeys) {
     const b = document.createElement('button');
-    b.innerHTML = `${k.fn} <small>key ${k.code}</small>`;
+    b.innerHTML = `${k.fn} <small>key ${k.code} · <kbd></kbd></small>`;
     b.title = k.meaning;
     b.addEventListener('pointerdown', (e) => { unlockAudio(); b.setPointerCapture(e.pointerId); keyDown(k.code); });
     b.addEventListener('pointerup', () => keyUp(k.code));
@@ -200,7 +200,11 @@
     reverserBox.querySelectorAll('button').forEach((b) => b.classList.toggle('on', +b.dataset.value === handles.reverser));
   };
   const drawKeys = () => {
-    for (const code in keyButtons) keyButtons[code].classList.toggle('held', held.has(+code));
+    for (const k of cabKeys) {
+      const b = keyButtons[k.code];
+      b.classList.toggle('held', held.has(k.code));
+      b.querySelector('kbd').textContent = keymap[k.fn] || 'unbound';
+    }
   };
 
   // Keyboard: the key map, unless a binding is being changed.
@@ -212,6 +216,7 @@
       rebinding = null;
       saveKeymap();
       drawKeymap();
+      drawKeys();
       return;
     }
     if ($('keymap').open || $('report').open) return;
@@ -247,6 +252,7 @@
     try { localStorage.removeItem(STORE); } catch (e) { /* no storage */ }
     loadKeymap();
     drawKeymap();
+    drawKeys();
   });
 
   // ---- time ----------------------------------------------------------------------------------
