@@ -14,6 +14,11 @@ struct Command {
 // Commands other than the run; `cabsim NAME ...` starts NAME with argv shifted by one.
 constexpr Command kCommands[] = {
     {"run", cabsim::RunCommand},
+    {"validate", cabsim::ValidateCommand},
+    {"__check", cabsim::ValidateChildCommand},
+    {"compare", cabsim::CompareCommand},
+    {"__replay", cabsim::ReplayChildCommand},
+    {"lint", cabsim::LintCommand},
     {"drive", cabsim::DriveCommand},
 };
 

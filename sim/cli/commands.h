@@ -8,9 +8,19 @@ namespace cabsim {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;   // an expectation, check or rule failed
 inline constexpr int kExitInvalid = 2;  // invalid input, usage or I/O error
+// 3 (kExitLibraryFault, sim/host/guard.h): the library crashed, hung or ended the process.
 
 // cabsim SCENARIO [options]: run a scenario.
 int RunCommand(int argc, char** argv);
+// cabsim validate LIBRARY [options]: the plug-in checks; __check runs one in a child process.
+int ValidateCommand(int argc, char** argv);
+int ValidateChildCommand(int argc, char** argv);
+// cabsim compare LIB_A LIB_B SCENARIO: the first divergence between two builds; __replay feeds a
+// call log to one build in a child process.
+int CompareCommand(int argc, char** argv);
+int ReplayChildCommand(int argc, char** argv);
+// cabsim lint SCENARIO [--deny RULE] [--allow RULE]: check the route without running it.
+int LintCommand(int argc, char** argv);
 // cabsim drive SCENARIO --html PAGE: write a page in which a person drives the scenario's train.
 int DriveCommand(int argc, char** argv);
 

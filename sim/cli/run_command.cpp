@@ -1,14 +1,20 @@
 // `cabsim SCENARIO`: runs a scenario through the plug-in library as a host would and shows what
-// the cab did. Exit status: 0 every expectation holds, 1 one fails, 2 invalid scenario or I/O error.
+// the cab did. Exit status: 0 every expectation holds, 1 one fails, 2 invalid scenario or I/O error,
+// 3 the library crashed, hung or ended the process.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/output.h"
+#include "sim/cli/lint_options.h"
+#include "sim/lint/render.h"
 #include "sim/cli/summary.h"
+#include "sim/host/guard.h"
 #include "sim/report/report.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
@@ -17,29 +23,40 @@ namespace cabsim {
 
 namespace {
 
-struct File {
-    std::FILE* f = nullptr;
-    ~File() {
-        if (f != nullptr) std::fclose(f);
-    }
-    bool Open(const std::string& path) {
-        f = std::fopen(path.c_str(), "wb");
-        return f != nullptr;
-    }
-    bool Close() {
-        bool ok = f == nullptr || std::fclose(f) == 0;
-        f = nullptr;
-        return ok;
-    }
+// What the outputs of a run of this scenario will take, roughly: the trace and the call log grow
+// by a line per frame, the report by a chart point per metre or so.
+constexpr uint64_t kCsvBytesPerFrame = 110;
+constexpr uint64_t kCallLogBytesPerFrame = 110;
+constexpr uint64_t kChangesBytesPerFrame = 40;  // a few changes a frame at most on average
+constexpr uint64_t kReportBytesPerSecond = 8 * 40;
+constexpr uint64_t kReportBase = 200000;
+
+uint64_t Frames(const Scenario& s) { return static_cast<uint64_t>(s.endTime / s.step) + 2; }
+
+// Settles the outputs when a library fault ends the process: the call log up to the faulty call
+// is the useful part for a bug report and is kept; every other output is removed.
+struct FaultExit {
+    const OutputSet* outputs = nullptr;
+    size_t keep = SIZE_MAX;
+    std::string message;  // said after the outputs are settled
 };
+
+void OnFault(void* context) {
+    const FaultExit* f = static_cast<const FaultExit*>(context);
+    f->outputs->AbandonNow(f->keep);
+    Guard::Say(f->message.c_str());
+}
 
 }  // namespace
 
 int RunCommand(int argc, char** argv) {
     CLI::App app{"Runs a scenario through the cabsignal plug-in library and reports what the cab showed."};
+    app.footer("Exit status: 0 every expectation holds, 1 one fails (or the library broke the host contract), "
+               "2 invalid scenario, usage or I/O error, 3 the library crashed, hung or ended the process.");
     std::string scenarioPath, library = CABSIM_DEFAULT_LIBRARY, outDir, csvPath, htmlPath, recordPath;
     std::string channelsText, changesPath;
     bool quiet = false, noProgress = false;
+    double callTimeout = 10.0;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_option("-l,--library", library, "plug-in library to load")->capture_default_str();
     app.add_option("-o,--out", outDir, "directory for <scenario>.html and <scenario>.csv");
@@ -51,8 +68,16 @@ int RunCommand(int argc, char** argv) {
                    "panel:21,panel:200-205,sound:1-4 (columns p21_mode, s2_overspeed, ...)");
     app.add_option("--changes", changesPath,
                    "write every change of a panel or sound channel here as CSV: time, position, channel, name, old, new");
+    app.add_option("--call-timeout", callTimeout,
+                   "seconds one call into the library may take before the run ends as a library fault (0: no limit)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 86400.0));
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");
     app.add_flag("--no-progress", noProgress, "no progress line, even on a terminal");
+    std::vector<std::string> lintDeny, lintAllow;
+    app.add_option("--deny", lintDeny, "make route check RULE an error: the run does not start (see cabsim lint)")
+        ->type_name("RULE")->allow_extra_args(false);
+    app.add_option("--allow", lintAllow, "do not print route check RULE (id, name, group or all)")->type_name("RULE")->allow_extra_args(false);
     CLI11_PARSE(app, argc, argv);
 
     std::vector<int> csvChannels;
@@ -76,70 +101,105 @@ int RunCommand(int argc, char** argv) {
         return kExitInvalid;
     }
 
-    if (!outDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(outDir, ec);
-        if (ec) {
-            std::fprintf(stderr, "cabsim: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+    // The route checks of `cabsim lint`, before anything runs; only denied ones stop the run.
+    {
+        lint::Settings settings;
+        std::string lintError;
+        if (!lint::ApplyScenario(s, settings, lintError) || !CollectLintLevels(argc, argv, settings, lintError)) {
+            std::fprintf(stderr, "cabsim: %s\n", lintError.c_str());
             return kExitInvalid;
         }
+        std::vector<lint::Finding> findings = lint::Check(s, settings);
+        bool denied = false;
+        for (const lint::Finding& f : findings) denied = denied || f.level == lint::Level::Deny;
+        if (quiet) std::erase_if(findings, [](const lint::Finding& f) { return f.level != lint::Level::Deny; });
+        lint::PrintFindings(stdout, findings, settings);
+        if (!findings.empty() && !quiet) std::printf("\n");
+        std::fflush(stdout);
+        if (denied) {
+            std::fprintf(stderr, "cabsim: %s: route checks failed (%s); the run does not start\n", s.name.c_str(),
+                         lint::Tally(findings).c_str());
+            return kExitFailed;
+        }
+    }
+
+    // Every output is named, checked and created before the library is loaded.
+    OutputSet outputs;
+    if (!outDir.empty()) {
+        outputs.CreateFolder(outDir);
         std::string stem = std::filesystem::path(scenarioPath).stem().string();
         if (csvPath.empty()) csvPath = (std::filesystem::path(outDir) / (stem + ".csv")).string();
         if (htmlPath.empty()) htmlPath = (std::filesystem::path(outDir) / (stem + ".html")).string();
     }
-
-    File csv, record, changes;
-    if (!csvPath.empty() && !csv.Open(csvPath)) {
-        std::fprintf(stderr, "cabsim: cannot write %s\n", csvPath.c_str());
-        return kExitInvalid;
-    }
-    if (!recordPath.empty() && !record.Open(recordPath)) {
-        std::fprintf(stderr, "cabsim: cannot write %s\n", recordPath.c_str());
-        return kExitInvalid;
-    }
-    if (!changesPath.empty() && !changes.Open(changesPath)) {
-        std::fprintf(stderr, "cabsim: cannot write %s\n", changesPath.c_str());
+    const uint64_t frames = Frames(s);
+    constexpr size_t kNone = SIZE_MAX;
+    size_t csvOut = kNone, recordOut = kNone, htmlOut = kNone, changesOut = kNone;
+    // A channel column adds at most a dozen bytes to every row.
+    const uint64_t csvRow = kCsvBytesPerFrame + 12 * static_cast<uint64_t>(csvChannels.size());
+    if (!csvPath.empty()) csvOut = outputs.Add(csvPath, "--csv", frames * csvRow);
+    if (!changesPath.empty()) changesOut = outputs.Add(changesPath, "--changes", frames * kChangesBytesPerFrame);
+    if (!recordPath.empty()) recordOut = outputs.Add(recordPath, "--record", frames * kCallLogBytesPerFrame);
+    if (!htmlPath.empty())
+        htmlOut = outputs.Add(htmlPath, "--html",
+                              kReportBase + static_cast<uint64_t>(s.endTime) * kReportBytesPerSecond);
+    std::string error;
+    // Inputs no output may land on: the scenario, the tables it reads and the library.
+    std::vector<InputFile> inputs{{scenarioPath, "scenario"}, {library, "library"}};
+    const std::filesystem::path scenarioDir = std::filesystem::path(scenarioPath).parent_path();
+    if (!s.beaconTable.empty()) inputs.push_back({(scenarioDir / s.beaconTable).string(), "beacon table"});
+    if (!s.stationTable.empty()) inputs.push_back({(scenarioDir / s.stationTable).string(), "station table"});
+    if (!outputs.Check(inputs, error) || !outputs.Open(error)) {
+        std::fprintf(stderr, "cabsim: %s\n", error.c_str());
         return kExitInvalid;
     }
 
     cabsim::RunOptions opts;
     opts.library = library;
-    opts.csv = csv.f;
-    opts.record = record.f;
+    opts.csv = csvOut != kNone ? outputs.File(csvOut) : nullptr;
+    opts.record = recordOut != kNone ? outputs.File(recordOut) : nullptr;
     opts.progress = !noProgress && isatty(STDERR_FILENO);
-    opts.chart = !htmlPath.empty();
+    opts.chart = htmlOut != kNone;
     opts.csvChannels = csvChannels;
     cabsim::Results res;
-    std::string error;
-    if (!cabsim::Run(s, opts, res, error)) {
+    FaultExit fault;
+    fault.outputs = &outputs;
+    fault.keep = recordOut;
+    fault.message = recordOut != kNone ? "cabsim: the call log up to and including that call is in " + recordPath +
+                                             "; no other output was written\n"
+                                       : "cabsim: no output was written (--record keeps the calls up to a fault)\n";
+    Guard::Arm(callTimeout, OnFault, &fault);
+    const bool ran = cabsim::Run(s, opts, res, error);
+    Guard::Disarm();
+    if (!ran) {
         std::fprintf(stderr, "cabsim: %s\n", error.c_str());
-        return kExitInvalid;
-    }
-    if (changes.f != nullptr && !cabsim::WriteChangesCsv(changes.f, res.changes, res.places)) {
-        std::fprintf(stderr, "cabsim: cannot write %s\n", changesPath.c_str());
-        return kExitInvalid;
-    }
-    if (!csv.Close() || !record.Close() || !changes.Close()) {
-        std::fprintf(stderr, "cabsim: cannot finish writing the trace or the call log\n");
+        outputs.Abandon();
         return kExitInvalid;
     }
 
     std::vector<cabsim::Check> checks = cabsim::CheckExpectations(s, res);
     bool allOk = true;
     for (const cabsim::Check& c : checks) allOk = allOk && c.ok;
+    if (changesOut != kNone && !cabsim::WriteChangesCsv(outputs.File(changesOut), res.changes, res.places)) {
+        std::fprintf(stderr, "cabsim: cannot write %s\n", changesPath.c_str());
+        outputs.Abandon();
+        return kExitInvalid;
+    }
+    if (htmlOut != kNone && !cabsim::WriteReport(outputs.TempPath(htmlOut), s, res, checks, error)) {
+        std::fprintf(stderr, "cabsim: cannot write %s\n", htmlPath.c_str());
+        outputs.Abandon();
+        return kExitInvalid;
+    }
+    if (!outputs.Commit(error)) {
+        std::fprintf(stderr, "cabsim: %s\n", error.c_str());
+        return kExitInvalid;
+    }
     if (!quiet) {
         cabsim::PrintSummary(stdout, s, res, checks);
     } else {
         for (const cabsim::Check& c : checks)
             if (!c.ok) std::printf("%s: FAIL %s\n", s.name.c_str(), c.text.c_str());
     }
-    if (!htmlPath.empty()) {
-        if (!cabsim::WriteReport(htmlPath, s, res, checks, error)) {
-            std::fprintf(stderr, "cabsim: %s\n", error.c_str());
-            return kExitInvalid;
-        }
-        if (!quiet) std::printf("\n  report: %s\n", htmlPath.c_str());
-    }
+    if (!quiet && !htmlPath.empty()) std::printf("\n  report: %s\n", htmlPath.c_str());
     if (!quiet && !csvPath.empty()) std::printf("  trace:  %s\n", csvPath.c_str());
     if (!quiet && !recordPath.empty()) std::printf("  calls:  %s\n", recordPath.c_str());
     if (!quiet && !changesPath.empty()) std::printf("  changes: %s\n", changesPath.c_str());

@@ -50,6 +50,22 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
         std::fprintf(out, "    %8.1f s  %10.1f m  %s%s\n", d.time, d.position, to,
                      d.to == 1 ? " (acknowledged)" : "");
     }
+    if (!r.beacons.empty()) {
+        int checked = 0, disagree = 0;
+        for (const BeaconRead& b : r.beacons) {
+            checked += b.checked;
+            disagree += b.checked && !b.agrees;
+        }
+        std::fprintf(out, "\n  beacons read: %zu (%d held against the cab, %s)\n  %8s %10s %4s %10s  %s\n",
+                     r.beacons.size(), checked, disagree == 0 ? "all agree" : "SOME DISAGREE", "time s", "position m",
+                     "type", "data", "what the protection and the ATO made of it");
+        for (const BeaconRead& b : r.beacons) {
+            std::fprintf(out, "  %8.1f %10.1f %4d %10d  %s", b.time, b.position, b.type, b.data, b.reading.c_str());
+            if (b.checked && !b.agrees)
+                std::fprintf(out, "  [the cab disagrees: mode %d in the next frame]", b.modeAfter);
+            std::fprintf(out, "\n");
+        }
+    }
     if (!checks.empty()) {
         std::fprintf(out, "\n  expectations:\n");
         for (const Check& c : checks) std::fprintf(out, "    %s  %s\n", c.ok ? "ok  " : "FAIL", c.text.c_str());

@@ -30,3 +30,23 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
 }
 }  // namespace std
 #endif
+
+// Nor the floating-point from_chars, which the beacon-table reader uses. strtod reads the same
+// decimal grammar once what from_chars refuses (leading blanks or '+', hexadecimal) is refused first.
+#include <cstdlib>
+#include <string>
+
+#if !defined(__cpp_lib_to_chars)
+namespace std {
+inline from_chars_result from_chars(const char* first, const char* last, double& value) {
+    const std::string text(first, last);
+    if (text.empty() || text[0] == '+' || text.find_first_of(" \t\n\r\f\vxX") != std::string::npos)
+        return {first, errc::invalid_argument};
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return {first, errc::invalid_argument};
+    value = v;
+    return {first + (end - text.c_str()), errc{}};
+}
+}  // namespace std
+#endif

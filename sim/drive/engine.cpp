@@ -66,6 +66,8 @@ public:
         if (o.time >= granted_) cab_wait();
     }
 
+    void Start(Controls& c) override { controls_ = &c; }
+
     void Act(Controls& c) override {
         for (const Pending& p : pending_) {
             switch (p.what) {
@@ -86,6 +88,9 @@ public:
     void SetTrace(std::FILE* f) { trace_ = f; }
     const Observation& Last() const { return last_; }
     const cabsim::ChannelRecorder* Recorded() const { return recorded_; }
+    void FlushLog() {
+        if (controls_ != nullptr) controls_->FlushLog();
+    }
     double* State() { return state_; }
     void Publish() {
         const Observation& o = last_;
@@ -104,13 +109,17 @@ public:
         state_[kStation] = o.station;
         state_[kFrames] = static_cast<double>(frames_);
     }
-    void End() { state_[kEnded] = 1; }
+    void End() {
+        state_[kEnded] = 1;
+        controls_ = nullptr;  // the run and its controls are gone
+    }
     int32_t* Once() { return once_; }
 
 private:
     Observation last_;
     HandleOutput out_{};
     const cabsim::ChannelRecorder* recorded_ = nullptr;
+    Controls* controls_ = nullptr;
     std::vector<Pending> pending_;
     double granted_ = 0.0;
     long frames_ = 0;
@@ -210,6 +219,9 @@ EMSCRIPTEN_KEEPALIVE int drive_report() {
 }
 
 // Puts everything recorded so far into the call log and trace files.
-EMSCRIPTEN_KEEPALIVE int drive_flush() { return std::fflush(nullptr); }
+EMSCRIPTEN_KEEPALIVE int drive_flush() {
+    driver.FlushLog();
+    return std::fflush(nullptr);
+}
 
 }  // extern "C"

@@ -20,42 +20,14 @@ set(toml_include ${CMAKE_BINARY_DIR}/tomlplusplus)
 file(MAKE_DIRECTORY ${toml_include})
 file(CREATE_LINK ${CABSIGNAL_TOMLPP_INCLUDE}/toml++ ${toml_include}/toml++ SYMBOLIC)
 
-# The report's embedded assets, as sim/CMakeLists.txt makes them for cabsim.
-set(REPORT_DIR ${PROJECT_SOURCE_DIR}/sim/report)
-set(EMBED ${REPORT_DIR}/embed_assets.cmake)
-set(UPLOT_DIR ${REPORT_DIR}/node_modules/uplot/dist)
-set(UPLOT_HEADER ${CMAKE_BINARY_DIR}/generated/uplot_assets.h)
-add_custom_command(
-    OUTPUT ${UPLOT_HEADER}
-    COMMAND ${CMAKE_COMMAND} "-DFILES=kUplotJs=${UPLOT_DIR}/uPlot.iife.min.js|kUplotCss=${UPLOT_DIR}/uPlot.min.css"
-            -DOUT=${UPLOT_HEADER} -P ${EMBED}
-    DEPENDS ${UPLOT_DIR}/uPlot.iife.min.js ${UPLOT_DIR}/uPlot.min.css ${EMBED}
-    COMMENT "Embedding uPlot into the report writer" VERBATIM)
-set(report_files kReportHtml=report.html kReportCss=report.css kCabJs=cab.js kTimelineJs=timeline.js
-    kChartsJs=charts.js kReportJs=report.js)
-set(files "")
-set(deps "")
-foreach(item IN LISTS report_files)
-    string(REPLACE "=" ";" kv ${item})
-    list(GET kv 1 file)
-    string(APPEND files "${item}|")
-    string(REPLACE "=${file}" "=${REPORT_DIR}/${file}" files "${files}")
-    list(APPEND deps ${REPORT_DIR}/${file})
-endforeach()
-set(REPORT_HEADER ${CMAKE_BINARY_DIR}/generated/report_assets.h)
-add_custom_command(
-    OUTPUT ${REPORT_HEADER}
-    COMMAND ${CMAKE_COMMAND} "-DFILES=${files}" -DOUT=${REPORT_HEADER} -P ${EMBED}
-    DEPENDS ${deps} ${EMBED}
-    COMMENT "Embedding the report page, style and scripts into the report writer" VERBATIM)
+set(REPORT_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+include(${PROJECT_SOURCE_DIR}/sim/report/assets.cmake)
 
 set(sim ${PROJECT_SOURCE_DIR}/sim)
+include(${sim}/sources.cmake)
 add_executable(drive_engine
     ${sim}/drive/engine.cpp
-    ${sim}/host/library_static.cpp ${sim}/host/plugin.cpp
-    ${sim}/scenario/scenario.cpp ${sim}/scenario/condition.cpp
-    ${sim}/run/vehicle.cpp ${sim}/run/run.cpp ${sim}/run/recording.cpp ${sim}/run/expectations.cpp
-    ${sim}/run/driver.cpp ${sim}/report/report.cpp
+    ${sim}/host/library_static.cpp ${sim}/host/guard_posix.cpp ${CABSIM_COMMON_SOURCES}
     ${UPLOT_HEADER} ${REPORT_HEADER})
 target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_include_directories(drive_engine SYSTEM PRIVATE ${toml_include})

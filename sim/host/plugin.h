@@ -41,13 +41,22 @@ public:
     void DoorClose();
     void SetSignal(int32_t aspect);
     void SetBeaconData(const ATS_BEACONDATA& beacon);
+    // Writes out what the call log holds so far (it is otherwise written in blocks).
+    void FlushLog();
 
 private:
+    // The call log goes through one buffer that is written out in blocks; what is not yet written
+    // is handed to the guard, so a fault ends the log with the call that caused it.
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void LogInt(const char* name, int32_t v);
     int BufferId(const int32_t* p);
 
     Library lib_;
     std::FILE* log_ = nullptr;
+    static constexpr size_t kLogBlock = 1 << 16;
+    static constexpr size_t kLogLine = 512;  // longer than any line the log has
+    char logBuf_[kLogBlock + kLogLine];
+    size_t logLen_ = 0;
     const int32_t* buffers_[8] = {};  // host buffers seen so far, numbered 1.. in the log
 
     void(ATS_CALL* load_)() = nullptr;

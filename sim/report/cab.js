@@ -7,8 +7,9 @@
  *     channelTable  array of rows {id: "panel:21", slot: 21, column, constant, meaning, values,
  *                   kind, group, names: "3=brake test;4=..."}; slot is 0..255 for the panel,
  *                   256..511 for sounds (the table plugin/channels.h, as cabsim writes it)
- *     options       {history(slot, fromMs, toMs) -> [[ms, value], ...]}: optional; the changes
- *                   of a sound channel around the moment, for its strip
+ *     options       optional: {history(slot, fromMs, toMs) -> [[ms, value], ...]}: the changes
+ *                   of a sound channel around the moment, for its strip; dropFirst: the first
+ *                   rain-drop cell, so that cells other channels own keep their place in the row
  *
  *   cab.show(panel, sound, extra)
  *     panel, sound  arrays of 256 values (Int32Array or plain) as the host holds them
@@ -279,7 +280,7 @@
     });
     container.append(train);
     GROUPS.forEach(groupBox);
-    let dropRow = null;
+    let dropRow = null, lastDrop = -1;
     table.forEach(row => {
       const make = makers[row.kind] || makers.number;
       const w = make(row, options);
@@ -292,7 +293,16 @@
           dropRow = el('div', 'drop-row');
           dropRow.title = 'rain-drop cells ' + row.id + ' onwards: ' + row.meaning;
           groupBox(row.group).append(dropRow);
+          lastDrop = (options.dropFirst !== undefined ? options.dropFirst : row.slot) - 1;
         }
+        // Cells that another channel owns keep their place in the row, drawn as taken.
+        for (let c = lastDrop + 1; c < row.slot; c++) {
+          const owner = table.find(r => r.slot === c);
+          const taken = el('span', 'taken');
+          taken.title = 'panel:' + c + ': ' + (owner ? owner.meaning + ' (' + owner.column + ')' : 'not a drop cell');
+          dropRow.append(taken);
+        }
+        lastDrop = row.slot;
         dropRow.append(w.el);
       } else {
         groupBox(row.group).append(w.el);

@@ -242,6 +242,21 @@ void WriteChannels(Json& j) {
     }
     j.Close(']');
     Field(j, "vehicleBase", static_cast<long long>(kVehicleBase));
+    // The windshield's channel ranges with the default options.
+    struct Range {
+        int first, count;
+        const char* kind;
+    };
+#define CABSIM_RANGE(first, count, kind, group, meaning, names) Range{first, count, kind},
+    const std::vector<Range> ranges = {CABSIGNAL_WINDSHIELD_DRAWING(CABSIM_RANGE)};
+#undef CABSIM_RANGE
+    j.Array("windshield", ranges, [&](const Range& w) {
+        j.Open('{');
+        Field(j, "first", static_cast<long long>(w.first));
+        Field(j, "count", static_cast<long long>(w.count));
+        Field(j, "kind", w.kind);
+        j.Close('}');
+    });
     // Beacon types by name, for the chart's labels: kBeaconLineSpeed -> "line speed".
     struct BeaconType {
         const char* constant;

@@ -92,7 +92,9 @@
 
   // The cab.
   const vb = D.vehicleBase, vi = name => vb + D.vehicle.indexOf(name);
+  const drops = (D.windshield || []).find(w => w.kind === 'drops');
   const cab = Cab.build($('cab'), D.channels, {
+    dropFirst: drops ? drops.first : undefined,
     history(slot, from, to) {
       const s = series(slot);
       let i = Math.max(0, Timeline.lastAtOrBefore(s.t, from));

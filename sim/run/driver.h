@@ -24,6 +24,8 @@ public:
     void KeyUp(int key);
     void Horn(int type);
     void Doors(bool open);
+    // Writes out the call log so far, so that it can be read while the run goes on.
+    void FlushLog();
 
 private:
     Plugin& lib_;
@@ -36,6 +38,8 @@ private:
 class Driver {
 public:
     virtual ~Driver() = default;
+    // Once, before the first frame: the controls, valid until the run ends.
+    virtual void Start(Controls&) {}
     // After each frame: what the cab shows (o.panel, o.sound), what the library returned, and
     // every channel change the host has recorded up to this frame.
     virtual void Frame(const Observation& o, const HandleOutput& out, const ChannelRecorder& recorded) = 0;

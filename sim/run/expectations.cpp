@@ -23,9 +23,9 @@ std::vector<Check> CheckExpectations(const Scenario& s, const Results& r) {
                 c.push_back({false, "station " + st.name + ": the train never stopped there"});
                 continue;
             }
-            std::snprintf(b, sizeof b, "station %s: stop error %+.2f m (limit %.2f m)", st.name.c_str(), st.stopError,
-                          e.maxStopError);
-            c.push_back({std::fabs(st.stopError) <= e.maxStopError, b});
+            // The name goes in whole: only the numbers are formatted into a bounded buffer.
+            std::snprintf(b, sizeof b, ": stop error %+.2f m (limit %.2f m)", st.stopError, e.maxStopError);
+            c.push_back({std::fabs(st.stopError) <= e.maxStopError, "station " + st.name + b});
         }
     }
     if (e.noIntervention) {
@@ -33,9 +33,8 @@ std::vector<Check> CheckExpectations(const Scenario& s, const Results& r) {
             c.push_back({true, "no intervention"});
         } else {
             const Intervention& iv = r.interventions.front();
-            std::snprintf(b, sizeof b, "no intervention: but one at %.1f s, %.1f m: %s", iv.time, iv.position,
-                          iv.why.c_str());
-            c.push_back({false, b});
+            std::snprintf(b, sizeof b, "no intervention: but one at %.1f s, %.1f m: ", iv.time, iv.position);
+            c.push_back({false, b + iv.why});
         }
     }
     if (e.interventions >= 0) {
@@ -50,12 +49,12 @@ std::vector<Check> CheckExpectations(const Scenario& s, const Results& r) {
         std::snprintf(b, sizeof b, "top speed %.1f km/h (limit %.1f km/h)", r.topSpeed, e.maxSpeed);
         c.push_back({r.topSpeed <= e.maxSpeed, b});
     }
-    if (e.maxOverPermitted >= 0) {
+    if (!std::isnan(e.maxOverPermitted)) {
         std::snprintf(b, sizeof b, "speed above the permitted speed shown: at most %+.1f km/h at %.0f m (limit %+.1f)",
                       r.maxOver, r.maxOverAt, e.maxOverPermitted);
         c.push_back({r.maxOver <= e.maxOverPermitted, b});
     }
-    if (e.minPosition >= 0) {
+    if (!std::isnan(e.minPosition)) {
         std::snprintf(b, sizeof b, "reached %.1f m (at least %.1f m)", r.endPosition, e.minPosition);
         c.push_back({r.endPosition >= e.minPosition, b});
     }
@@ -75,6 +74,8 @@ std::vector<Check> CheckExpectations(const Scenario& s, const Results& r) {
             c.push_back({false, "\"" + e.never[i].Text() + "\" held at " + r.neverValues[i]});
         }
     }
+    // The library's side of the contract: handles within the vehicle's ranges.
+    for (const std::string& fault : r.contract) c.push_back({false, fault});
     for (size_t i = 0; i < e.final.size(); ++i) {
         // The end time leads the values; the message says "at the end" already.
         const std::string& v = r.finalValues[i];

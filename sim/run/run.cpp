@@ -7,8 +7,11 @@
 #include <limits>
 
 #include "plugin/channels.h"
+#include "sim/host/guard.h"
 #include "sim/host/plugin.h"
+#include "sim/run/contract.h"
 #include "sim/run/driver.h"
+#include "sim/run/beacon_record.h"
 #include "sim/run/vehicle.h"
 
 namespace cabsim {
@@ -29,7 +32,7 @@ double ShownPermitted(int mode, const int32_t* panel) {
 
 // Target speed from the three digit panels; blank codes (10 and up) mean none is shown.
 double ShownTarget(const int32_t* panel) {
-    int h = panel[kPanelTargetHundreds], t = panel[kPanelTargetTens], u = panel[kPanelTargetUnits];
+    int32_t h = panel[kPanelTargetHundreds], t = panel[kPanelTargetTens], u = panel[kPanelTargetUnits];
     if (h < 0 || h > 9 || t < 0 || t > 9 || u < 0 || u > 9) return std::numeric_limits<double>::quiet_NaN();
     return h * 100 + t * 10 + u;
 }
@@ -48,55 +51,78 @@ int CountDrops(const int32_t* panel) {
 bool Intervening(int mode) { return mode == 10 || mode == 17 || mode == 18; }
 
 // Per-frame CSV rows go through one buffer: formatting with to_chars, writing in large blocks.
+// Every field reserves room for the longest text its type can give, so no value overruns it.
 class CsvWriter {
 public:
-    explicit CsvWriter(std::FILE* f) : f_(f) {}
+    explicit CsvWriter(std::FILE* f) : f_(f), buf_(kBlock + kLongestField) {}
     ~CsvWriter() { Flush(); }
     void Text(const char* s) {
-        size_t n = std::strlen(s);
-        Reserve(n);
-        std::memcpy(buf_ + len_, s, n);
-        len_ += n;
+        for (size_t n = std::strlen(s); n > 0;) {
+            Reserve(1);
+            size_t k = std::min(n, buf_.size() - len_);
+            std::memcpy(buf_.data() + len_, s, k);
+            len_ += k, s += k, n -= k;
+        }
     }
-    void Int(long v) {
-        Reserve(24);
-        len_ = static_cast<size_t>(std::to_chars(buf_ + len_, buf_ + sizeof buf_, v).ptr - buf_);
+    void Int(int64_t v) {
+        Reserve(kLongestInt);
+        len_ = static_cast<size_t>(std::to_chars(buf_.data() + len_, buf_.data() + buf_.size(), v).ptr - buf_.data());
     }
     void Fixed(double v, int digits) {
-        Reserve(40);
         if (std::isnan(v)) return;  // an empty field: nothing shown
-        len_ = static_cast<size_t>(
-            std::to_chars(buf_ + len_, buf_ + sizeof buf_, v, std::chars_format::fixed, digits).ptr - buf_);
+        Reserve(kLongestFixed);
+        auto r = std::to_chars(buf_.data() + len_, buf_.data() + buf_.size(), v, std::chars_format::fixed, digits);
+        if (r.ec == std::errc()) len_ = static_cast<size_t>(r.ptr - buf_.data());
     }
-    void Sep() { buf_[len_++] = ','; }
+    void Sep() { Reserve(1), buf_[len_++] = ','; }
     // Up to `most` bytes written in place by `fill`, which returns how many it wrote.
     template <typename Fill>
     void Raw(size_t most, Fill fill) {
         Reserve(most);
-        len_ += fill(buf_ + len_);
+        if (len_ + most > buf_.size()) buf_.resize(len_ + most);  // more than a block: the buffer grows
+        len_ += fill(buf_.data() + len_);
     }
-    void End() { buf_[len_++] = '\n'; }
+    void End() { Reserve(1), buf_[len_++] = '\n'; }
     bool Flush() {
-        if (f_ != nullptr && len_ > 0 && std::fwrite(buf_, 1, len_, f_) != len_) failed_ = true;
+        if (f_ != nullptr && len_ > 0 && std::fwrite(buf_.data(), 1, len_, f_) != len_) failed_ = true;
         len_ = 0;
         return !failed_;
     }
     bool Failed() const { return failed_; }
 
 private:
+    // A double in fixed notation: sign, up to 309 integer digits, the point and 3 decimals.
+    static constexpr size_t kLongestFixed = 1 + std::numeric_limits<double>::max_exponent10 + 1 + 1 + 3;
+    static constexpr size_t kLongestInt = 1 + std::numeric_limits<int64_t>::digits10 + 1;
+    static constexpr size_t kLongestField = std::max(kLongestFixed, kLongestInt);
+    static constexpr size_t kBlock = 1 << 16;
     void Reserve(size_t n) {
-        if (len_ + n + 2 > sizeof buf_) Flush();
+        if (len_ + n > buf_.size()) Flush();
     }
     std::FILE* f_;
-    char buf_[1 << 17];
+    std::vector<char> buf_;
     size_t len_ = 0;
     bool failed_ = false;
 };
 
+// A host clock in ms plus `seconds`: the scenario bounds both, so this stays far inside int64.
+int64_t Later(int64_t ms, double seconds) {
+    const double add = std::clamp(seconds, 0.0, kMaxScenarioSeconds) * 1000.0;
+    return ms + static_cast<int64_t>(std::llround(add));
+}
+
+// A mode code from its two digit panels, whatever the library wrote there.
+int ModeCode(const int32_t* panel) {
+    const int64_t m = static_cast<int64_t>(panel[kPanelModeHundreds]) * 10 + panel[kPanelModeTens];
+    return static_cast<int>(std::clamp<int64_t>(m, INT32_MIN, INT32_MAX));
+}
+
 struct ActionState {
     bool fired = false;
-    bool held = false;    // the condition held at the last check
-    int64_t due = -1;     // ms when a triggered action is carried out, -1 none pending
+    bool held = false;           // the condition held at the last check
+    int64_t due = -1;            // ms when the next triggered action is carried out, -1 none pending
+    std::vector<int64_t> later;  // further triggers while one is pending, ascending
+    size_t next = 0;             // the first of `later` still pending
 };
 
 // What the cab showed at a moment that decided a condition, kept without allocating.
@@ -135,13 +161,13 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     if (opts.record != nullptr) lib.Record(opts.record);
 
     const Vehicle& veh = s.vehicle;
+    Guard::Place(-1, 0, s.startPosition);
     lib.Load();
     // A host only talks to a plug-in of the interface version it knows.
     if (int32_t version = lib.GetPluginVersion(); version != 0x00020000) {
-        char b[96];
-        std::snprintf(b, sizeof b, "%s: plug-in interface version 0x%08x, expected 0x00020000", opts.library.c_str(),
-                      static_cast<unsigned>(version));
-        error = b;
+        char b[16];
+        std::snprintf(b, sizeof b, "0x%08x", static_cast<unsigned>(version));
+        error = opts.library + ": plug-in interface version " + b + ", expected 0x00020000";
         lib.Dispose();
         return false;
     }
@@ -158,8 +184,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     int32_t panel[kChannelCount] = {};
     int32_t sound[kChannelCount] = {};
 
-    const int64_t startMs = static_cast<int64_t>(std::llround(s.startTime * 1000.0));
-    const int64_t endMs = startMs + static_cast<int64_t>(std::llround(s.endTime * 1000.0));
+    const int64_t startMs = Later(0, s.startTime);
+    const int64_t endMs = Later(startMs, s.endTime);
     auto frameTime = [&](int64_t n) {
         return startMs + static_cast<int64_t>(std::floor(static_cast<double>(n) * s.step * 1000.0 + 0.5));
     };
@@ -175,7 +201,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     res.seenAt.assign(s.expect.seen.size(), -1.0);
     res.neverAt.assign(s.expect.never.size(), -1.0);
     std::vector<Moment> seenClosest(s.expect.seen.size()), neverFirst(s.expect.never.size());
-    if (opts.chart) res.chart.reserve(static_cast<size_t>(s.endTime) * 8 + 4096);
+    // Room for a typical run's points up front; a longer run grows the vector as it goes.
+    if (opts.chart) res.chart.reserve(std::min<size_t>(static_cast<size_t>(s.endTime) * 8 + 4096, size_t{1} << 20));
 
     size_t beaconIdx = 0;
     while (beaconIdx < s.beacons.size() && s.beacons[beaconIdx].at < s.startPosition) ++beaconIdx;
@@ -194,8 +221,9 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     size_t posSignalIdx = 0, timeSignalIdx = 0;
 
     std::vector<ActionState> act(s.actions.size());
-    KeyRelease releases[32];
-    int releaseCount = 0;
+    std::vector<KeyRelease> releases;  // keys still held down, in no order
+    releases.reserve(64);
+    HandleContract contract(veh);
 
     size_t nextStation = 0;
     int servingStation = -1;  // index of the station whose doors are open
@@ -225,6 +253,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     double lastChartTime = -1e9;
     double elapsedLocation = 0.0;  // what the library holds as the train position
     Controls controls(lib, drvReverser, drvPower, drvBrake, doorsOpen);
+    if (opts.driver != nullptr) opts.driver->Start(controls);
+    BeaconRecorder beaconsRead(res.beacons);
 
     for (int64_t n = 0;; ++n) {
         const int64_t t = frameTime(n);
@@ -233,14 +263,16 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         st.speed = train.Speed();
         st.time = static_cast<int32_t>(t);
         st.brakeCylinderPressure = train.Pressure();
+        Guard::Place(n, t - startMs, st.location);
         if (n > 0) recorder.BeforeFrame(n, panel, sound);
         HandleOutput out = lib.Elapse(st, panel, sound);
+        contract.Apply(out, static_cast<double>(t - startMs) / 1000.0, n, res.contract);
         elapsedLocation = st.location;
         ++res.frames;
 
         // What the cab shows after this frame.
         const double ts = static_cast<double>(t - startMs) / 1000.0;
-        const int mode = panel[kPanelModeHundreds] * 10 + panel[kPanelModeTens];
+        const int mode = ModeCode(panel);
         const double permitted = ShownPermitted(mode, panel);
         const double target = ShownTarget(panel);
         obs.time = ts;
@@ -257,6 +289,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.mode = mode;
         obs.permitted = permitted;
         obs.drops = CountDrops(panel);
+        beaconsRead.AfterFrame(mode, panel, st.speed, st.location);
         const int32_t vehicle[kVehicleSlots] = {out.brake,   out.power,         drvBrake,
                                                 drvPower,    out.reverser,      doorsOpen ? 1 : 0,
                                                 static_cast<int32_t>(st.brakeCylinderPressure)};
@@ -326,7 +359,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             csv.Fixed(st.brakeCylinderPressure, 0), csv.Sep(), csv.Int(out.brake), csv.Sep(), csv.Int(out.power), csv.Sep();
             csv.Int(out.reverser), csv.Sep(), csv.Int(drvBrake), csv.Sep(), csv.Int(drvPower), csv.Sep();
             csv.Int(mode), csv.Sep(), csv.Fixed(permitted, 0), csv.Sep(), csv.Fixed(target, 0), csv.Sep();
-            csv.Int(panel[kPanelDistanceBarLow] + panel[kPanelDistanceBarHigh]), csv.Sep();
+            csv.Int(int64_t{panel[kPanelDistanceBarLow]} + panel[kPanelDistanceBarHigh]), csv.Sep();
             csv.Int(panel[kPanelSignal]), csv.Sep(), csv.Int(panel[kPanelAtoSelected]), csv.Sep();
             csv.Int(panel[kPanelAtoRun]), csv.Sep(), csv.Int(panel[kPanelAtoLamp]), csv.Sep(), csv.Int(dvs), csv.Sep();
             csv.Int(panel[kPanelBrakeLamp]), csv.Sep(), csv.Int(sound[kSoundOverspeed]), csv.Sep();
@@ -341,7 +374,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
 
         if (opts.driver != nullptr) opts.driver->Frame(obs, out, recorder);
 
-        if (t >= endMs || (s.endPosition > 0.0 && st.location >= s.endPosition)) {
+        if (t >= endMs || (s.endPosition > 0.0 && st.location >= s.endPosition) ||
+            (opts.maxFrames > 0 && res.frames >= opts.maxFrames)) {
             res.endTime = ts;
             res.endPosition = st.location;
             res.finalMode = mode;
@@ -371,6 +405,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             const Beacon& b = s.beacons[beaconIdx++];
             float d = b.absolute ? static_cast<float>(b.to - elapsedLocation) : b.distance;
             lib.SetBeaconData(ATS_BEACONDATA{b.type, b.signal, d, b.data});
+            beaconsRead.Passed(b, d, tns, elapsedLocation, prevMode, panel);
         }
         while (posSignalIdx < posSignals.size() && posSignals[posSignalIdx]->at <= reach)
             lib.SetSignal(posSignals[posSignalIdx++]->aspect);
@@ -405,7 +440,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
                 r.doorsOpen = tns;
                 servingStation = static_cast<int>(nextStation);
                 lastStation = static_cast<int>(nextStation) + 1;
-                doorsCloseAt = tn + static_cast<int64_t>(std::llround(stn.dwell * 1000.0));
+                doorsCloseAt = Later(tn, stn.dwell);
             } else if (x > stn.stop + stn.window) {
                 ++nextStation;  // overrun: the doors stay shut and the station counts as missed
             }
@@ -423,10 +458,11 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
                 lib.SetSignal(condSignals[i]->aspect);
             }
         }
-        for (int i = 0; i < releaseCount;) {
+        for (size_t i = 0; i < releases.size();) {
             if (releases[i].at <= tn) {
                 lib.KeyUp(releases[i].key);
-                releases[i] = releases[--releaseCount];
+                releases[i] = releases.back();
+                releases.pop_back();
             } else {
                 ++i;
             }
@@ -445,36 +481,47 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
                     break;
                 }
             }
-            if (trig && as.due < 0) {
+            if (trig) {
                 as.fired = true;
-                as.due = tn + static_cast<int64_t>(std::llround(a.delay * 1000.0));
-            }
-            if (as.due < 0 || as.due > tn) continue;
-            as.due = -1;
-            if (a.reverser != -1000) lib.SetReverser(drvReverser = a.reverser);
-            if (a.power != -1000) lib.SetPower(drvPower = a.power);
-            if (a.brake != -1000) lib.SetBrake(drvBrake = a.brake);
-            if (a.keyDown != -1000) lib.KeyDown(a.keyDown);
-            if (a.keyUp != -1000) lib.KeyUp(a.keyUp);
-            if (a.key != -1000) {
-                lib.KeyDown(a.key);
-                if (a.hold <= 0.0) {
-                    lib.KeyUp(a.key);
-                } else if (releaseCount < 32) {
-                    releases[releaseCount++] = KeyRelease{a.key, tn + static_cast<int64_t>(std::llround(a.hold * 1000.0))};
+                if (as.due < 0) {
+                    as.due = Later(tn, a.delay);
+                } else {
+                    as.later.push_back(Later(tn, a.delay));
                 }
             }
-            if (a.door == 1) {
-                lib.DoorOpen();
-                doorsOpen = true;
-            } else if (a.door == -1) {
-                lib.DoorClose();
-                doorsOpen = false;
+            while (as.due >= 0 && as.due <= tn) {
+                if (as.next < as.later.size()) {
+                    as.due = as.later[as.next++];
+                } else {
+                    as.due = -1;
+                    as.later.clear();
+                    as.next = 0;
+                }
+                if (a.reverser != -1000) lib.SetReverser(drvReverser = a.reverser);
+                if (a.power != -1000) lib.SetPower(drvPower = a.power);
+                if (a.brake != -1000) lib.SetBrake(drvBrake = a.brake);
+                if (a.keyDown != -1000) lib.KeyDown(a.keyDown);
+                if (a.keyUp != -1000) lib.KeyUp(a.keyUp);
+                if (a.key != -1000) {
+                    lib.KeyDown(a.key);
+                    if (a.hold <= 0.0) {
+                        lib.KeyUp(a.key);
+                    } else {
+                        releases.push_back(KeyRelease{a.key, Later(tn, a.hold)});
+                    }
+                }
+                if (a.door == 1) {
+                    lib.DoorOpen();
+                    doorsOpen = true;
+                } else if (a.door == -1) {
+                    lib.DoorClose();
+                    doorsOpen = false;
+                }
+                if (a.horn != -1000) lib.HornBlow(a.horn);
+                obs.driverBrake = drvBrake;
+                obs.driverPower = drvPower;
+                obs.doorsOpen = doorsOpen;
             }
-            if (a.horn != -1000) lib.HornBlow(a.horn);
-            obs.driverBrake = drvBrake;
-            obs.driverPower = drvPower;
-            obs.doorsOpen = doorsOpen;
         }
         if (opts.driver != nullptr) {
             opts.driver->Act(controls);
@@ -484,6 +531,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         }
     }
     lib.Dispose();
+    contract.Finish(res.contract);
     res.changes = std::move(recorder.Changes());
     res.places = std::move(recorder.Places());
     if (opts.progress) std::fprintf(stderr, "\r%70s\r", "");

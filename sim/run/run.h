@@ -20,8 +20,9 @@ struct RunOptions {
     std::FILE* record = nullptr;  // call log, or none
     bool progress = false;        // a progress line on stderr
     bool chart = true;            // keep the points for the HTML report
-    std::vector<int> csvChannels;  // panel and sound channels added to the CSV trace (see recording.h)
+    int64_t maxFrames = 0;        // > 0: the run also ends after this many frames
     Driver* driver = nullptr;     // someone at the controls besides the script, or none
+    std::vector<int> csvChannels;  // panel and sound channels added to the CSV trace (see recording.h)
 };
 
 struct StationResult {
@@ -44,6 +45,28 @@ struct Intervention {
 struct DvsEvent {
     double time = 0.0, position = 0.0;
     int from = 0, to = 0;
+};
+
+// One beacon the train passed, and what the protection and the ATO made of it. The reading comes
+// from the route model that `cabsim lint` uses (sim/lint/route_model.h); where the cab shows the
+// effect in the next frame (follow entry, cab-signal entry, docking and approach lamps), the
+// record says whether it did.
+struct BeaconRead {
+    double time = 0.0;            // s since the start, when the host handed the beacon over
+    double position = 0.0;        // m, train position the library held then
+    double beaconPosition = 0.0;  // m, position + distance: where the beacon points
+    int type = 0, signal = 0, data = 0;
+    float distance = 0.0f;        // m, as handed to the library
+    int modeBefore = 0;           // major mode shown when it was passed
+    int modeAfter = 0;            // major mode shown in the next frame
+    std::string reading;          // e.g. "authority ends at 102430.0 m (correction window ...); ATO leaves station mode"
+    bool ignored = false;         // nothing in the library reads it
+    bool corrected = false;       // a correction window moved the authority end
+    double authority = 0.0;       // m, the authority end it gave (0: none)
+    int expectMode = -1;          // major mode the next frame must show, or -1
+    int expectPanel = -1;         // panel that must be lit (1) in the next frame, or -1
+    bool checked = false;         // the cab showed something to hold the reading against
+    bool agrees = true;           // ... and it agreed
 };
 
 struct ChartPoint {
@@ -69,6 +92,8 @@ struct Results {
     // expect.final the end. "241.20 s: mode = 10, speed = 32.05"; empty where nothing is to say.
     std::vector<std::string> seenClosest, neverValues, finalValues;
     std::vector<ChartPoint> chart;
+    std::vector<std::string> contract;  // handles the library returned outside the vehicle's ranges
+    std::vector<BeaconRead> beacons;  // in the order the train passed them
     double step = 0.0;                   // s between frames
     std::vector<ChannelChange> changes;  // every panel, sound and vehicle change (recording.h)
     std::vector<FramePlace> places;      // time and position of each frame in `changes`

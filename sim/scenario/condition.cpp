@@ -22,6 +22,11 @@ bool Condition::Parse(const std::string& text, std::string& error) {
         {"mode", 11}, {"permitted", 12}, {"drops", 13}, {"panel", 14}, {"sound", 15}};
     text_ = text;
     terms_.clear();
+    // The parser reads up to a NUL; one inside the text would silently cut the rest off.
+    if (size_t nul = text.find('\0'); nul != std::string::npos) {
+        error = "a NUL character at column " + std::to_string(nul + 1);
+        return false;
+    }
     const char* s = text.c_str();
     const char* p = s;
     auto skip = [&] {
@@ -121,6 +126,9 @@ double ValueOf(const Term& t, const Observation& o) {
 
 template <typename Term, typename Op>
 bool TermHolds(const Term& t, double v) {
+    // A quantity with no value (no permitted speed shown in this mode): every comparison with it
+    // is false, != included.
+    if (std::isnan(v)) return false;
     switch (t.op) {
         case Op::Eq: return v == t.value;
         case Op::Ne: return v != t.value;

@@ -2,13 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <filesystem>
 #include <toml++/toml.h>
+
+#include "sim/scenario/ranges.h"
+#include "sim/scenario/beacon_table.h"
+#include "sim/scenario/text_check.h"
 
 namespace cabsim {
 
 namespace {
+
+// A bound as the messages show it: 2000000, 1e+09, 0.001.
+std::string Show(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.12g", v);
+    return b;
+}
 
 const char* TypeName(const toml::node& n) {
     switch (n.type()) {
@@ -74,6 +90,46 @@ public:
         return n == nullptr ? def : Number(*n, Join(path, key));
     }
 
+    // A number within [low, high] (`unit` for the message, may be empty).
+    double InRange(const toml::node& n, const std::string& field, double low, double high, const char* unit) const {
+        double v = Number(n, field);
+        if (!(v >= low && v <= high))
+            Fail(n.source(), field, "must lie between " + Show(low) + " and " + Show(high) + (*unit ? " " : "") + unit +
+                                        ", got " + Show(v));
+        return v;
+    }
+
+    double NumIn(const toml::table& t, const std::string& path, const char* key, bool required, double def, double low,
+                 double high, const char* unit) const {
+        const toml::node* n = Get(t, path, key, required);
+        return n == nullptr ? def : InRange(*n, Join(path, key), low, high, unit);
+    }
+
+    int IntIn(const toml::table& t, const std::string& path, const char* key, bool required, int def, int low,
+              int high) const {
+        int v = Int(t, path, key, required, def);
+        const toml::node* n = t.get(key);
+        if (n != nullptr && (v < low || v > high))
+            Fail(n->source(), Join(path, key),
+                 "must be " + std::to_string(low) + " to " + std::to_string(high) + ", got " + std::to_string(v));
+        return v;
+    }
+
+    // Names, notes and conditions are one line of text: a control character (NUL included) would
+    // cut or garble what is checked and shown. A description may hold tabs and line breaks.
+    void CheckText(const toml::node& n, const std::string& field, std::string_view text, bool lines) const {
+        for (size_t i = 0; i < text.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if ((c < 0x20 || c == 0x7f) && !(lines && (c == '\n' || c == '\t' || c == '\r'))) {
+                char b[8];
+                std::snprintf(b, sizeof b, "U+%04X", c);
+                Fail(n.source(), field,
+                     std::string("contains the control character ") + b + " at character " + std::to_string(i + 1) +
+                         (lines ? "; only tabs and line breaks may appear here" : "; use plain text on one line"));
+            }
+        }
+    }
+
     int Int(const toml::table& t, const std::string& path, const char* key, bool required, int def) const {
         const toml::node* n = Get(t, path, key, required);
         if (n == nullptr) return def;
@@ -88,6 +144,7 @@ public:
         const toml::node* n = Get(t, path, key, required);
         if (n == nullptr) return def;
         if (!n->is_string()) Fail(n->source(), Join(path, key), std::string("expected a string, got ") + TypeName(*n));
+        CheckText(*n, Join(path, key), n->as_string()->get(), std::string_view(key) == "description");
         return std::string(n->as_string()->get());
     }
 
@@ -106,6 +163,15 @@ public:
         if (a == nullptr) Fail(n->source(), Join(path, key), std::string("expected an array of numbers, got ") + TypeName(*n));
         for (size_t i = 0; i < a->size(); ++i)
             out.push_back(Number(*a->get(i), Join(path, key) + "[" + std::to_string(i) + "]"));
+        return out;
+    }
+
+    std::vector<double> NumbersIn(const toml::table& t, const std::string& path, const char* key, bool required,
+                                  double low, double high, const char* unit) const {
+        std::vector<double> out = Numbers(t, path, key, required);
+        for (size_t i = 0; i < out.size(); ++i)
+            (void)InRange(*t.get(key)->as_array()->get(i), Join(path, key) + "[" + std::to_string(i) + "]", low, high,
+                          unit);
         return out;
     }
 
@@ -133,6 +199,7 @@ public:
 
     Condition Cond(const toml::node& n, const std::string& field) const {
         if (!n.is_string()) Fail(n.source(), field, std::string("expected a condition string, got ") + TypeName(n));
+        CheckText(n, field, n.as_string()->get(), false);
         Condition c;
         std::string err;
         if (!c.Parse(std::string(n.as_string()->get()), err)) Fail(n.source(), field, err);
@@ -148,6 +215,10 @@ public:
         for (size_t i = 0; i < a->size(); ++i)
             out.push_back(Cond(*a->get(i), Join(path, key) + "[" + std::to_string(i) + "]"));
         return out;
+    }
+
+    SourceLoc Loc(const toml::node& n) const {
+        return SourceLoc{file_, static_cast<int>(n.source().begin.line), static_cast<int>(n.source().begin.column)};
     }
 
     void Require(bool ok, const toml::node& n, const std::string& field, const std::string& what) const {
@@ -172,7 +243,7 @@ void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
 
     const toml::table* tr = r.SubTable(t, p, "traction", true);
     r.CheckKeys(*tr, "vehicle.traction", {"speeds", "notches"});
-    v.tractionSpeeds = r.Numbers(*tr, "vehicle.traction", "speeds", true);
+    v.tractionSpeeds = r.NumbersIn(*tr, "vehicle.traction", "speeds", true, 0.0, kMaxSpeed, "km/h");
     for (size_t i = 1; i < v.tractionSpeeds.size(); ++i)
         r.Require(v.tractionSpeeds[i] > v.tractionSpeeds[i - 1], *tr->get("speeds"), "vehicle.traction.speeds",
                   "speeds must be ascending");
@@ -189,18 +260,19 @@ void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
         r.Require(row->size() == v.tractionSpeeds.size(), *rows->get(i), f,
                   "needs one acceleration per entry of vehicle.traction.speeds");
         std::vector<double> acc;
-        for (size_t j = 0; j < row->size(); ++j) acc.push_back(r.Number(*row->get(j), f + "[" + std::to_string(j) + "]"));
+        for (size_t j = 0; j < row->size(); ++j)
+            acc.push_back(r.InRange(*row->get(j), f + "[" + std::to_string(j) + "]", 0.0, kMaxAcceleration, "m/s^2"));
         v.traction.push_back(std::move(acc));
     }
 
-    v.brakeDecel = r.Numbers(t, p, "brake_decel", true);
+    v.brakeDecel = r.NumbersIn(t, p, "brake_decel", true, 0.0, kMaxAcceleration, "m/s^2");
     r.Require(v.brakeDecel.size() == static_cast<size_t>(v.brakeNotches), *t.get("brake_decel"), "vehicle.brake_decel",
               "needs one deceleration per service brake notch (" + std::to_string(v.brakeNotches) + ")");
-    v.emergencyDecel = r.Num(t, p, "emergency_decel", true, 1.2);
-    v.brakePressure = r.Numbers(t, p, "brake_pressure", true);
+    v.emergencyDecel = r.NumIn(t, p, "emergency_decel", true, 1.2, 0.0, kMaxAcceleration, "m/s^2");
+    v.brakePressure = r.NumbersIn(t, p, "brake_pressure", true, 0.0, kMaxPressure, "");
     r.Require(v.brakePressure.size() == static_cast<size_t>(v.brakeNotches), *t.get("brake_pressure"),
               "vehicle.brake_pressure", "needs one pressure per service brake notch");
-    v.emergencyPressure = r.Num(t, p, "emergency_pressure", true, 440000.0);
+    v.emergencyPressure = r.NumIn(t, p, "emergency_pressure", true, 440000.0, 0.0, kMaxPressure, "");
     double last = 0.0;
     for (double x : v.brakePressure) {
         r.Require(x > last, *t.get("brake_pressure"), "vehicle.brake_pressure", "pressures must rise with the notch");
@@ -208,12 +280,12 @@ void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
     }
     r.Require(v.emergencyPressure > last, *t.get("emergency_pressure"), "vehicle.emergency_pressure",
               "must be above the highest service pressure");
-    v.pressureRise = r.Num(t, p, "pressure_rise", false, 400000.0);
-    v.pressureFall = r.Num(t, p, "pressure_fall", false, 300000.0);
+    v.pressureRise = r.NumIn(t, p, "pressure_rise", false, 400000.0, 0.0, kMaxPressureRate, "per s");
+    v.pressureFall = r.NumIn(t, p, "pressure_fall", false, 300000.0, 0.0, kMaxPressureRate, "per s");
     if (const toml::node* n = t.get("pressure_rise")) r.Require(v.pressureRise > 0, *n, "vehicle.pressure_rise", "must be positive");
     if (const toml::node* n = t.get("pressure_fall")) r.Require(v.pressureFall > 0, *n, "vehicle.pressure_fall", "must be positive");
 
-    std::vector<double> res = r.Numbers(t, p, "resistance", false);
+    std::vector<double> res = r.NumbersIn(t, p, "resistance", false, 0.0, kMaxResistance, "");
     if (const toml::node* n = t.get("resistance")) {
         r.Require(res.size() == 3, *n, "vehicle.resistance", "expected [a, b, c] for a + b*v + c*v^2");
         v.resistA = res[0];
@@ -227,8 +299,8 @@ void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
             const std::string f = "vehicle.gradient[" + std::to_string(i) + "]";
             const toml::array* pair = a->get(i)->as_array();
             r.Require(pair != nullptr && pair->size() == 2, *a->get(i), f, "expected [position, per mille]");
-            double from = r.Number(*pair->get(0), f + "[0]");
-            double g = r.Number(*pair->get(1), f + "[1]");
+            double from = r.InRange(*pair->get(0), f + "[0]", -kMaxPosition, kMaxPosition, "m");
+            double g = r.InRange(*pair->get(1), f + "[1]", -kMaxGradient, kMaxGradient, "per mille");
             r.Require(v.gradientFrom.empty() || from > v.gradientFrom.back(), *a->get(i), f, "positions must be ascending");
             v.gradientFrom.push_back(from);
             v.gradient.push_back(g);
@@ -237,7 +309,7 @@ void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
 }
 
 void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
-    r.CheckKeys(t, "route", {"signal", "beacon", "signal_change", "station"});
+    r.CheckKeys(t, "route", {"signal", "beacon", "beacons", "signal_change", "station", "stations"});
     s.initialSignal = r.Int(t, "route", "signal", false, 0);
     auto beacons = r.Tables(t, "route", "beacon");
     for (size_t i = 0; i < beacons.size(); ++i) {
@@ -245,19 +317,36 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         const std::string p = "route.beacon[" + std::to_string(i) + "]";
         r.CheckKeys(b, p, {"at", "type", "signal", "distance", "to", "data", "note"});
         Beacon x;
-        x.at = r.Num(b, p, "at", true, 0.0);
+        x.at = r.NumIn(b, p, "at", true, 0.0, -kMaxPosition, kMaxPosition, "m");
         x.type = r.Int(b, p, "type", true, 0);
         x.signal = r.Int(b, p, "signal", false, 0);
         x.data = r.Int(b, p, "data", false, 0);
         if (b.get("to") != nullptr) {
             if (b.get("distance") != nullptr) r.Fail(b.get("to")->source(), p + ".to", "give either distance or to, not both");
             x.absolute = true;
-            x.to = r.Num(b, p, "to", true, 0.0);
+            x.to = r.NumIn(b, p, "to", true, 0.0, -kMaxPosition, kMaxPosition, "m");
         } else {
-            x.distance = static_cast<float>(r.Num(b, p, "distance", false, 0.0));
+            x.distance = static_cast<float>(r.NumIn(b, p, "distance", false, 0.0, -kMaxPosition, kMaxPosition, "m"));
         }
-        (void)r.Str(b, p, "note", false, "");
+        x.note = r.Str(b, p, "note", false, "");
+        x.where = r.Loc(b);
+        x.order = static_cast<int>(s.beacons.size());
         s.beacons.push_back(x);
+    }
+    if (const toml::node* n = t.get("beacons")) {
+        // A table next to the scenario, as a spreadsheet exports it; its own faults name its lines.
+        s.beaconTable = r.Str(t, "route", "beacons", true, "");
+        std::filesystem::path table = std::filesystem::path(s.file).parent_path() / s.beaconTable;
+        std::string err;
+        std::vector<Beacon> rows;
+        if (!ReadBeaconTable(table.string(), rows, err)) {
+            if (err.empty()) r.Fail(n->source(), "route.beacons", "cannot read " + table.string());
+            throw ScenarioError(err);
+        }
+        for (Beacon& b : rows) {
+            b.order = static_cast<int>(s.beacons.size());
+            s.beacons.push_back(std::move(b));
+        }
     }
     std::stable_sort(s.beacons.begin(), s.beacons.end(), [](const Beacon& a, const Beacon& b) { return a.at < b.at; });
 
@@ -271,10 +360,10 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         if (triggers != 1) r.Fail(g.source(), p, "needs exactly one of at (position), time or when (condition)");
         if (g.get("time") != nullptr) {
             c.trigger = Trigger::Time;
-            c.at = r.Num(g, p, "time", true, 0.0);
+            c.at = r.NumIn(g, p, "time", true, 0.0, 0.0, kMaxScenarioSeconds, "s");
         } else if (g.get("at") != nullptr) {
             c.trigger = Trigger::Position;
-            c.at = r.Num(g, p, "at", true, 0.0);
+            c.at = r.NumIn(g, p, "at", true, 0.0, -kMaxPosition, kMaxPosition, "m");
         } else {
             c.trigger = Trigger::Condition;
             c.when = r.Cond(*g.get("when"), p + ".when");
@@ -291,11 +380,12 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         r.CheckKeys(st, p, {"name", "stop", "dwell", "doors", "window", "pass"});
         Station x;
         x.name = r.Str(st, p, "name", true, "");
-        x.stop = r.Num(st, p, "stop", true, 0.0);
-        x.dwell = r.Num(st, p, "dwell", false, 30.0);
+        x.stop = r.NumIn(st, p, "stop", true, 0.0, -kMaxPosition, kMaxPosition, "m");
+        x.dwell = r.NumIn(st, p, "dwell", false, 30.0, 0.0, kMaxScenarioSeconds, "s");
         x.doors = r.Str(st, p, "doors", false, "left");
-        x.window = r.Num(st, p, "window", false, 5.0);
+        x.window = r.NumIn(st, p, "window", false, 5.0, 0.0, kMaxPosition, "m");
         x.pass = r.Bool(st, p, "pass", false);
+        x.where = r.Loc(st);
         if (x.doors != "left" && x.doors != "right" && x.doors != "both")
             r.Fail(st.get("doors")->source(), p + ".doors", "expected \"left\", \"right\" or \"both\"");
         if (x.dwell < 0) r.Fail(st.get("dwell")->source(), p + ".dwell", "must not be negative");
@@ -304,13 +394,26 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
             r.Fail(st.get("stop")->source(), p + ".stop", "stations must be listed in the order the train reaches them");
         s.stations.push_back(x);
     }
+    if (const toml::node* n = t.get("stations")) {
+        s.stationTable = r.Str(t, "route", "stations", true, "");
+        std::filesystem::path table = std::filesystem::path(s.file).parent_path() / s.stationTable;
+        std::string err;
+        std::vector<Station> rows;
+        if (!ReadStationTable(table.string(), rows, err)) {
+            if (err.empty()) r.Fail(n->source(), "route.stations", "cannot read " + table.string());
+            throw ScenarioError(err);
+        }
+        if (!rows.empty() && !s.stations.empty() && rows.front().stop <= s.stations.back().stop)
+            r.Fail(n->source(), "route.stations", "the table's stations must come after those of [[route.station]]");
+        for (Station& st : rows) s.stations.push_back(std::move(st));
+    }
 }
 
 void ReadDriver(const Reader& r, const toml::table& t, Scenario& s) {
     r.CheckKeys(t, "driver", {"reverser", "power", "brake", "action"});
-    s.initialReverser = r.Int(t, "driver", "reverser", false, 0);
-    s.initialPower = r.Int(t, "driver", "power", false, 0);
-    s.initialBrake = r.Int(t, "driver", "brake", false, 0);
+    s.initialReverser = r.IntIn(t, "driver", "reverser", false, 0, -1, 1);
+    s.initialPower = r.IntIn(t, "driver", "power", false, 0, 0, s.vehicle.powerNotches);
+    s.initialBrake = r.IntIn(t, "driver", "brake", false, 0, 0, s.vehicle.brakeNotches + 1);
     auto actions = r.Tables(t, "driver", "action");
     for (size_t i = 0; i < actions.size(); ++i) {
         const toml::table& a = *actions[i];
@@ -323,26 +426,26 @@ void ReadDriver(const Reader& r, const toml::table& t, Scenario& s) {
         if (triggers != 1) r.Fail(a.source(), p, "needs exactly one of time, at (position) or when (condition)");
         if (a.get("time") != nullptr) {
             x.trigger = Trigger::Time;
-            x.at = r.Num(a, p, "time", true, 0.0);
+            x.at = r.NumIn(a, p, "time", true, 0.0, 0.0, kMaxScenarioSeconds, "s");
         } else if (a.get("at") != nullptr) {
             x.trigger = Trigger::Position;
-            x.at = r.Num(a, p, "at", true, 0.0);
+            x.at = r.NumIn(a, p, "at", true, 0.0, -kMaxPosition, kMaxPosition, "m");
         } else {
             x.trigger = Trigger::Condition;
             x.when = r.Cond(*a.get("when"), p + ".when");
         }
-        x.delay = r.Num(a, p, "delay", false, 0.0);
+        x.delay = r.NumIn(a, p, "delay", false, 0.0, 0.0, kMaxScenarioSeconds, "s");
         x.repeat = r.Bool(a, p, "repeat", false);
         if (x.repeat && x.trigger != Trigger::Condition)
             r.Fail(a.get("repeat")->source(), p + ".repeat", "only an action with a condition (when) can repeat");
         x.reverser = r.Int(a, p, "reverser", false, -1000);
         x.power = r.Int(a, p, "power", false, -1000);
         x.brake = r.Int(a, p, "brake", false, -1000);
-        x.keyDown = r.Int(a, p, "key_down", false, -1000);
-        x.keyUp = r.Int(a, p, "key_up", false, -1000);
-        x.key = r.Int(a, p, "key", false, -1000);
-        x.hold = r.Num(a, p, "hold", false, 0.2);
-        x.horn = r.Int(a, p, "horn", false, -1000);
+        x.keyDown = r.IntIn(a, p, "key_down", false, -1000, 0, kMaxKey);
+        x.keyUp = r.IntIn(a, p, "key_up", false, -1000, 0, kMaxKey);
+        x.key = r.IntIn(a, p, "key", false, -1000, 0, kMaxKey);
+        x.hold = r.NumIn(a, p, "hold", false, 0.2, 0.0, kMaxScenarioSeconds, "s");
+        x.horn = r.IntIn(a, p, "horn", false, -1000, 0, kMaxHorn);
         std::string door = r.Str(a, p, "door", false, "");
         if (!door.empty()) {
             if (door != "open" && door != "close")
@@ -371,14 +474,15 @@ void ReadExpect(const Reader& r, const toml::table& t, Expectations& e) {
                        "max_over_permitted", "min_position", "seen", "never", "final"});
     if (t.get("max_stop_error") != nullptr) {
         e.checkStopError = true;
-        e.maxStopError = r.Num(t, p, "max_stop_error", true, 0.0);
+        e.maxStopError = r.NumIn(t, p, "max_stop_error", true, 0.0, 0.0, kMaxPosition, "m");
     }
     e.noIntervention = r.Bool(t, p, "no_intervention", false);
-    e.interventions = r.Int(t, p, "interventions", false, -1);
-    e.finalMode = r.Int(t, p, "final_mode", false, -1);
-    e.maxSpeed = r.Num(t, p, "max_speed", false, -1.0);
-    e.maxOverPermitted = r.Num(t, p, "max_over_permitted", false, -1.0);
-    e.minPosition = r.Num(t, p, "min_position", false, -1.0);
+    e.interventions = r.IntIn(t, p, "interventions", false, -1, 0, INT32_MAX);
+    e.finalMode = r.IntIn(t, p, "final_mode", false, -1, 0, kMaxMode);
+    e.maxSpeed = r.NumIn(t, p, "max_speed", false, -1.0, 0.0, kMaxSpeed, "km/h");
+    // These two can be negative, so "not set" is their absence, kept as NaN.
+    e.maxOverPermitted = r.NumIn(t, p, "max_over_permitted", false, std::nan(""), -kMaxSpeed, kMaxSpeed, "km/h");
+    e.minPosition = r.NumIn(t, p, "min_position", false, std::nan(""), -kMaxPosition, kMaxPosition, "m");
     e.seen = r.Conds(t, p, "seen");
     e.never = r.Conds(t, p, "never");
     e.final = r.Conds(t, p, "final");
@@ -386,24 +490,70 @@ void ReadExpect(const Reader& r, const toml::table& t, Expectations& e) {
 
 }  // namespace
 
+namespace {
+
+// A scenario is a regular file; anything else gets a message that says what it is.
+void CheckScenarioFile(const std::string& path) {
+    namespace stdfs = std::filesystem;
+    std::error_code ec;
+    stdfs::file_status st = stdfs::status(path, ec);
+    const char* what = nullptr;
+    switch (st.type()) {
+        case stdfs::file_type::directory: what = "is a folder"; break;
+        case stdfs::file_type::fifo: what = "is a pipe"; break;
+        case stdfs::file_type::character:
+        case stdfs::file_type::block: what = "is a device"; break;
+        case stdfs::file_type::socket: what = "is a socket"; break;
+        default: break;
+    }
+    if (what != nullptr) throw ScenarioError("cannot read " + path + ": " + what + ", not a scenario file (give a .toml file)");
+}
+
+Scenario FromTable(const toml::table& root, const std::string& path);
+
+void ThrowParseError(const toml::parse_error& err, const std::string& path) {
+    std::ostringstream m;
+    const auto& src = err.source();
+    if (src.begin.line == 0) {
+        m << "cannot read " << path << ": " << err.description();
+    } else {
+        m << path << ":" << src.begin.line << ":" << src.begin.column << ": not valid TOML: " << err.description();
+    }
+    throw ScenarioError(m.str());
+}
+
+}  // namespace
+
 Scenario ReadScenario(const std::string& path) {
+    CheckScenarioFile(path);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) throw ScenarioError("cannot read " + path + ": " + std::strerror(errno));
+    return ReadScenarioText(text.str(), path);
+}
+
+Scenario ReadScenarioText(std::string_view text, const std::string& name) {
+    if (size_t line = 0, column = 0; !AsciiOutsideStrings(text, line, column)) {
+        throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                            ": not valid TOML: a non-ASCII character outside a string or a comment");
+    }
     toml::table root;
     try {
-        root = toml::parse_file(path);
+        root = toml::parse(text, name);
     } catch (const toml::parse_error& err) {
-        std::ostringstream m;
-        const auto& src = err.source();
-        if (src.begin.line == 0) {
-            m << "cannot read " << path << ": " << err.description();
-        } else {
-            m << path << ":" << src.begin.line << ":" << src.begin.column << ": not valid TOML: " << err.description();
-        }
-        throw ScenarioError(m.str());
+        ThrowParseError(err, name);
     }
+    return FromTable(root, name);
+}
+
+namespace {
+
+Scenario FromTable(const toml::table& root, const std::string& path) {
     Reader r(path);
     Scenario s;
     s.file = path;
-    r.CheckKeys(root, "", {"name", "description", "run", "vehicle", "route", "driver", "expect"});
+    r.CheckKeys(root, "", {"name", "description", "run", "vehicle", "route", "driver", "expect", "lint"});
     s.name = r.Str(root, "", "name", true, "");
     s.description = r.Str(root, "", "description", false, "");
 
@@ -414,13 +564,13 @@ Scenario ReadScenario(const std::string& path) {
     if (run->get("step") != nullptr && !(s.step >= 0.001 && s.step <= 1.0))
         r.Fail(run->get("step")->source(), "run.step", "must lie between 0.001 and 1 s");
     s.startTime = r.Num(*run, "run", "start_time", false, 0.0);
-    if (run->get("start_time") != nullptr && !(s.startTime >= 0 && s.startTime < 2000000.0))
+    if (run->get("start_time") != nullptr && !(s.startTime >= 0 && s.startTime < kMaxScenarioSeconds))
         r.Fail(run->get("start_time")->source(), "run.start_time", "must lie between 0 and 2000000 s (the clock is 32-bit milliseconds)");
     s.endTime = r.Num(*run, "run", "end_time", true, 600.0);
-    if (!(s.endTime > 0 && s.startTime + s.endTime < 2000000.0))
+    if (!(s.endTime > 0 && s.startTime + s.endTime < kMaxScenarioSeconds))
         r.Fail(run->get("end_time")->source(), "run.end_time", "must be positive and keep the clock below 2000000 s");
-    s.endPosition = r.Num(*run, "run", "end_position", false, 0.0);
-    s.startPosition = r.Num(*run, "run", "start_position", true, 0.0);
+    s.endPosition = r.NumIn(*run, "run", "end_position", false, 0.0, 0.0, kMaxPosition, "m");
+    s.startPosition = r.NumIn(*run, "run", "start_position", true, 0.0, -kMaxPosition, kMaxPosition, "m");
     s.initializeCode = r.Int(*run, "run", "initialize", false, 0);
     s.reportDoors = r.Bool(*run, "run", "report_doors", true);
 
@@ -428,7 +578,22 @@ Scenario ReadScenario(const std::string& path) {
     if (const toml::table* route = r.SubTable(root, "", "route", false)) ReadRoute(r, *route, s);
     if (const toml::table* driver = r.SubTable(root, "", "driver", false)) ReadDriver(r, *driver, s);
     if (const toml::table* expect = r.SubTable(root, "", "expect", false)) ReadExpect(r, *expect, s.expect);
+    if (const toml::table* lint = r.SubTable(root, "", "lint", false)) {
+        r.CheckKeys(*lint, "lint", {"allow"});
+        if (const toml::node* n = lint->get("allow")) {
+            const toml::array* a = n->as_array();
+            if (a == nullptr) r.Fail(n->source(), "lint.allow", "expected an array of rule ids or names");
+            for (size_t i = 0; i < a->size(); ++i) {
+                const toml::node* e = a->get(i);
+                if (!e->is_string()) r.Fail(e->source(), "lint.allow[" + std::to_string(i) + "]", "expected a rule id or name");
+                s.lintAllow.emplace_back(e->as_string()->get());
+                s.lintAllowAt.push_back(r.Loc(*e));
+            }
+        }
+    }
     return s;
 }
+
+}  // namespace
 
 }  // namespace cabsim

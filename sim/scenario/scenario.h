@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/scenario/condition.h"
+#include "sim/scenario/ranges.h"
 
 namespace cabsim {
 
@@ -28,6 +31,13 @@ struct Vehicle {
     std::vector<double> gradient;                   // per mille, positive uphill
 };
 
+// Where an item of the route was written: the scenario file or a beacon table, line and column
+// from 1. Route checks point their findings here.
+struct SourceLoc {
+    std::string file;
+    int line = 0, column = 0;
+};
+
 struct Beacon {
     double at = 0.0;  // route position where the train passes it
     int type = 0;
@@ -36,6 +46,9 @@ struct Beacon {
     double to = 0.0;
     float distance = 0.0f;
     int data = 0;
+    std::string note;
+    SourceLoc where;
+    int order = 0;  // place in the list as written (beacons are kept sorted by position)
 };
 
 enum class Trigger : uint8_t { Time, Position, Condition };
@@ -54,6 +67,7 @@ struct Station {
     std::string doors = "left";
     double window = 5.0;  // doors open when the train stands within this distance of the stop
     bool pass = false;    // the train runs through without stopping
+    SourceLoc where;
 };
 
 struct Action {
@@ -78,8 +92,8 @@ struct Expectations {
     int interventions = -1;  // exact count, -1 = not checked
     int finalMode = -1;      // major mode at the end
     double maxSpeed = -1.0;
-    double maxOverPermitted = -1.0;
-    double minPosition = -1.0;  // the train must get at least this far
+    double maxOverPermitted = std::numeric_limits<double>::quiet_NaN();  // NaN = not checked
+    double minPosition = std::numeric_limits<double>::quiet_NaN();  // the train must get at least this far
     std::vector<Condition> seen, never, final;
 };
 
@@ -102,6 +116,11 @@ struct Scenario {
     std::vector<Station> stations;
     std::vector<Action> actions;
     Expectations expect;
+    // [lint] allow: route checks this scenario means to trip (it says why in a comment).
+    std::vector<std::string> lintAllow;
+    std::vector<SourceLoc> lintAllowAt;
+    std::string beaconTable;   // route.beacons: the table the beacons came from, or empty
+    std::string stationTable;  // route.stations: the table the stations came from, or empty
 };
 
 // A fault in the scenario input; the message names the file, the line and the field.
@@ -111,5 +130,7 @@ public:
 };
 
 Scenario ReadScenario(const std::string& path);
+// The same from text in memory; `name` stands for the file in messages.
+Scenario ReadScenarioText(std::string_view text, const std::string& name);
 
 }  // namespace cabsim

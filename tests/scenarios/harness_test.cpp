@@ -125,7 +125,7 @@ TEST(Conditions, EvaluateEveryTermAgainstWhatTheCabShows) {
         {"sound[2] == -10000", true},
         {"sound[2] >= -9999.5", false},
         {"permitted < 1000", false},  // no permitted speed shown: every comparison is false
-        {"permitted != 0", true},
+        {"permitted != 0", false},
         {"mode <= 6 and mode >= 6 and mode != 5", true},
     };
     for (const Case& c : cases) {
@@ -136,9 +136,35 @@ TEST(Conditions, EvaluateEveryTermAgainstWhatTheCabShows) {
     }
 }
 
-TEST(Conditions, RejectMalformedTextNamingTheColumn) {
+// The permitted speed is the one quantity that can have no value (modes without a pointer):
+// then every comparison with it is false, != included; with a value each operator means itself.
+TEST(Conditions, AQuantityWithoutAValueMakesEveryComparisonFalse) {
     struct Case {
         const char* text;
+        bool withValue;  // permitted = 60
+    } cases[] = {
+        {"permitted == 60", true}, {"permitted != 60", false}, {"permitted != 12345", true},
+        {"permitted < 61", true},  {"permitted <= 60", true},  {"permitted > 59", true},
+        {"permitted >= 61", false},
+    };
+    int32_t panel[256] = {};
+    Observation none;
+    none.panel = panel;
+    none.permitted = std::nan("");
+    Observation shown = none;
+    shown.permitted = 60.0;
+    for (const Case& c : cases) {
+        Condition cond;
+        std::string err;
+        ASSERT_TRUE(cond.Parse(std::string("mode == 0 and ") + c.text, err)) << err;
+        EXPECT_FALSE(cond.Holds(none)) << c.text << " with no permitted speed shown";
+        EXPECT_EQ(cond.Holds(shown), c.withValue) << c.text << " with 60 km/h shown";
+    }
+}
+
+TEST(Conditions, RejectMalformedTextNamingTheColumn) {
+    struct Case {
+        std::string text;
         const char* error;
     } cases[] = {
         {"panel[33] = 1", "expected ==, !=, <, <=, > or >= at column 11"},
@@ -148,6 +174,7 @@ TEST(Conditions, RejectMalformedTextNamingTheColumn) {
         {"speed == fast", "expected a number at column 10"},
         {"speed == 0 or mode == 6", "expected 'and' or the end at column 12"},
         {"", "expected a quantity"},
+        {std::string("time > 1\0 junk", 15), "a NUL character at column 9"},
     };
     for (const Case& c : cases) {
         Condition cond;

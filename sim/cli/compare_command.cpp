@@ -1,0 +1,177 @@
+// `cabsim compare LIB_A LIB_B SCENARIO`: runs the scenario closed loop with LIB_A, recording every
+// call, replays that call log into each build in its own process, and reports the first
+// divergence of handles, panel or sound, or that they are identical. Exit status: 0 identical,
+// 1 they differ, 2 invalid input or a build that cannot be replayed.
+#include <CLI/CLI.hpp>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/cli/commands.h"
+#include "sim/host/calllog.h"
+#include "sim/host/plugin.h"
+#include "sim/run/run.h"
+#include "sim/scenario/scenario.h"
+#include "sim/validate/compare.h"
+#include "sim/validate/process.h"
+
+namespace cabsim {
+
+namespace {
+
+using namespace cabsim::validate;
+
+constexpr double kReplayTimeout = 600.0;  // s; a committed scenario replays in well under one
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// Replays `log` into `library` in a child process, writing its trace.
+bool Replay(const std::string& library, const std::string& log, const std::string& trace, const std::string& scratch,
+            std::string& error) {
+    if (EndsWith(library, ".dll") || EndsWith(library, ".DLL")) {
+        error = library + ": a Windows DLL is replayed by the Windows cabsim under wine, which this build does not have";
+        return false;
+    }
+    const std::string out = trace + ".out";
+    const ChildExit exit = RunChild({SelfPath(), "__replay", library, log, trace}, out, kReplayTimeout);
+    if (exit.how == ChildExit::Exited && exit.code == 0) return true;
+    std::FILE* f = std::fopen(out.c_str(), "rb");
+    std::string said;
+    if (f != nullptr) {
+        char buf[512];
+        size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        buf[n] = '\0';
+        said = buf;
+        while (!said.empty() && said.back() == '\n') said.pop_back();
+        std::fclose(f);
+    }
+    error = "replaying into " + library + " failed (" + exit.describe + ")" + (said.empty() ? "" : ": " + said);
+    (void)scratch;
+    return false;
+}
+
+std::string Where(const Divergence& d) {
+    char text[160];
+    std::snprintf(text, sizeof text, "call %" PRId64 " (Elapse %" PRId64 ", t = %.3f s, position %.2f m)", d.call,
+                  d.frame + 1, d.time / 1000.0, d.location);
+    return text;
+}
+
+}  // namespace
+
+int CompareCommand(int argc, char** argv) {
+    CLI::App app{
+        "Compares two builds of the plug-in over a scenario: runs it closed loop with LIB_A, replays "
+        "the recorded calls into both builds and reports the first call at which a handle, panel or "
+        "sound entry differs. Exit status 0 identical, 1 they differ, 2 invalid input.",
+        "cabsim compare"};
+    std::string libA, libB, scenarioPath;
+    bool all = false;
+    app.add_option("lib_a", libA, "the reference build (runs the scenario)")->required();
+    app.add_option("lib_b", libB, "the build compared with it")->required();
+    app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
+    app.add_flag("--all", all, "list every diverging channel over the run, not only the first divergence");
+    CLI11_PARSE(app, argc, argv);
+
+    Scenario s;
+    try {
+        s = ReadScenario(scenarioPath);
+    } catch (const ScenarioError& e) {
+        std::fprintf(stderr, "cabsim compare: %s\n", e.what());
+        return kExitInvalid;
+    }
+    ScratchDir scratch;
+    if (!scratch.ok()) {
+        std::fprintf(stderr, "cabsim compare: cannot create a temporary directory\n");
+        return kExitInvalid;
+    }
+    const std::string log = scratch.File("calls.log"), traceA = scratch.File("a.trace"), traceB = scratch.File("b.trace");
+    {
+        std::FILE* f = std::fopen(log.c_str(), "wb");
+        if (f == nullptr) {
+            std::fprintf(stderr, "cabsim compare: cannot write %s\n", log.c_str());
+            return kExitInvalid;
+        }
+        RunOptions opts;
+        opts.library = libA;
+        opts.record = f;
+        opts.chart = false;
+        Results res;
+        std::string error;
+        const bool ran = Run(s, opts, res, error);
+        if (std::fclose(f) != 0 || !ran) {
+            std::fprintf(stderr, "cabsim compare: %s\n", ran ? "cannot write the call log" : error.c_str());
+            return kExitInvalid;
+        }
+    }
+    std::string error;
+    if (!Replay(libA, log, traceA, scratch.path(), error) || !Replay(libB, log, traceB, scratch.path(), error)) {
+        std::fprintf(stderr, "cabsim compare: %s\n", error.c_str());
+        return kExitInvalid;
+    }
+    Comparison cmp;
+    if (!CompareTraces(log, traceA, traceB, all, cmp, error)) {
+        std::fprintf(stderr, "cabsim compare: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    if (cmp.divergences.empty()) {
+        std::printf("%s: identical over %" PRId64 " calls (%" PRId64 " frames)\n", s.name.c_str(), cmp.calls, cmp.frames);
+        return kExitOk;
+    }
+    if (!all) {
+        const Divergence& d = cmp.divergences.front();
+        std::printf("%s: first divergence at %s: %s: %" PRId32 " in %s, %" PRId32 " in %s\n", s.name.c_str(),
+                    Where(d).c_str(), d.channel.c_str(), d.a, libA.c_str(), d.b, libB.c_str());
+        return kExitFailed;
+    }
+    const size_t n = cmp.divergences.size();
+    std::printf("%s: %zu channel%s over %" PRId64 " calls (%" PRId64 " frames); A = %s, B = %s\n", s.name.c_str(), n,
+                n == 1 ? " diverges" : "s diverge", cmp.calls, cmp.frames, libA.c_str(), libB.c_str());
+    for (const Divergence& d : cmp.divergences)
+        std::printf("  %s: first at %s: A %" PRId32 ", B %" PRId32 "; differs in %" PRId64 " frames\n", d.channel.c_str(),
+                    Where(d).c_str(), d.a, d.b, d.frames);
+    return kExitFailed;
+}
+
+// `cabsim __replay LIBRARY LOG TRACE`: the replay tool inside cabsim, for compare's children.
+int ReplayChildCommand(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: cabsim __replay LIBRARY LOG TRACE (internal)\n");
+        return kExitInvalid;
+    }
+    std::FILE* in = std::fopen(argv[2], "rb");
+    if (in == nullptr) {
+        std::fprintf(stderr, "cabsim __replay: cannot open %s\n", argv[2]);
+        return kExitInvalid;
+    }
+    std::vector<char> text;
+    char chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.insert(text.end(), chunk, chunk + n);
+    text.push_back('\0');
+    std::fclose(in);
+
+    calllog::Replayer<Plugin> r;
+    std::string error;
+    if (!r.lib.Open(argv[1], error)) {
+        std::fprintf(stderr, "cabsim __replay: %s\n", error.c_str());
+        return kExitInvalid;
+    }
+    r.trace = std::fopen(argv[3], "wb");
+    if (r.trace == nullptr) {
+        std::fprintf(stderr, "cabsim __replay: cannot write %s\n", argv[3]);
+        return kExitInvalid;
+    }
+    const bool ok = calllog::Replay(text.data(), r, error);
+    if (std::fclose(r.trace) != 0 || !ok) {
+        std::fprintf(stderr, "cabsim __replay: %s%s\n", argv[2], ok ? ": cannot write the trace" : error.c_str());
+        return kExitInvalid;
+    }
+    return kExitOk;
+}
+
+}  // namespace cabsim

@@ -1,0 +1,257 @@
+// `cabsim validate LIBRARY`: runs the plug-in checks on any library with the sixteen exports,
+// each in its own child process (`cabsim __check ...`), and says which pass. Exit status: 0 all
+// pass (warnings allowed), 1 one fails or crashes, 2 the library cannot be loaded or bad usage.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sim/cli/commands.h"
+#include "sim/host/library.h"
+#include "sim/validate/check.h"
+#include "sim/validate/guard.h"
+#include "sim/validate/process.h"
+
+namespace cabsim {
+
+namespace {
+
+using namespace cabsim::validate;
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void List(bool json) {
+    if (json) {
+        std::printf("[\n");
+        bool first = true;
+        for (const Check& c : Checks()) {
+            std::printf("%s  {\"id\": %s, \"strictness\": %d, \"description\": %s}", first ? "" : ",\n",
+                        JsonString(c.id).c_str(), c.level, JsonString(c.description).c_str());
+            first = false;
+        }
+        std::printf("\n]\n");
+        return;
+    }
+    for (const Check& c : Checks()) std::printf("%-16s %d  %s\n", c.id, c.level, c.description);
+}
+
+// Everything printed goes to the terminal and, with --log, into the log file.
+class Output {
+public:
+    void Line(const std::string& s) {
+        std::printf("%s\n", s.c_str());
+        std::fflush(stdout);
+        log_ += s + "\n";
+    }
+    // Written whole or not at all: a new file renamed over the old one.
+    bool Save(const std::string& path, std::string& error) const {
+        const std::string tmp = path + ".partial";
+        std::FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (f == nullptr) {
+            error = "cannot write " + path;
+            return false;
+        }
+        const bool ok = std::fwrite(log_.data(), 1, log_.size(), f) == log_.size();
+        if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+            std::remove(tmp.c_str());
+            error = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string log_;
+};
+
+std::string Quote(const std::string& s) {
+    if (s.find_first_of(" '\"\\$`") == std::string::npos) return s;
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+int ValidateCommand(int argc, char** argv) {
+    CLI::App app{
+        "Validates a plug-in library of this host interface: runs each check in its own process "
+        "(a crash or a hang fails that check, not the validator), one line per check, a tally last. "
+        "Exit status 0 all pass, 1 a check fails, 2 the library cannot be loaded.",
+        "cabsim validate"};
+    std::string library, logPath;
+    std::vector<std::string> only;
+    int strictness = kDefaultStrictness;
+    uint64_t seed = 0;
+    double timeout = 120.0;
+    bool list = false, json = false, inProcess = false;
+    app.add_option("library", library, "plug-in library to validate (.so)");
+    app.add_option("-s,--strictness", strictness, "1 (basic) to 3 (everything, strict bounds)")
+        ->check(CLI::Range(kMinStrictness, kMaxStrictness))
+        ->capture_default_str();
+    auto* seedOpt = app.add_option("--seed", seed, "seed of the random sessions (default: a new one, printed)");
+    app.add_option("--log", logPath, "also write everything printed to this file");
+    app.add_option("--check", only, "run only this check (repeatable); see --list");
+    app.add_option("--timeout", timeout, "seconds each check process may take")->capture_default_str();
+    app.add_flag("--list", list, "list the checks (id, strictness, description) and exit");
+    app.add_flag("--json", json, "with --list: as JSON");
+    app.add_flag("--in-process", inProcess, "run the checks in this process, for a debugger (a crash ends the run)");
+    CLI11_PARSE(app, argc, argv);
+
+    if (list) {
+        List(json);
+        return kExitOk;
+    }
+    if (library.empty()) {
+        std::fprintf(stderr, "cabsim validate: name the library to validate (see --help)\n");
+        return kExitInvalid;
+    }
+    for (const std::string& id : only) {
+        if (FindCheck(id) == nullptr) {
+            std::fprintf(stderr, "cabsim validate: no check '%s' (see --list)\n", id.c_str());
+            return kExitInvalid;
+        }
+    }
+    if (seedOpt->count() == 0) seed = (uint64_t{std::random_device{}()} << 32 | std::random_device{}()) % 1000000000;
+
+    ScratchDir scratch;
+    if (!scratch.ok()) {
+        std::fprintf(stderr, "cabsim validate: cannot create a temporary directory\n");
+        return kExitInvalid;
+    }
+    Context base;
+    base.library = library;
+    base.strictness = strictness;
+    base.self = SelfPath();
+    base.scratch = scratch.path();
+    base.timeout = timeout;
+
+    // Loading is the one thing checked before the checks: in a child too, as a library's
+    // start-up code may crash.
+    {
+        std::string error;
+        if (!std::filesystem::exists(library)) {
+            std::fprintf(stderr, "cabsim validate: %s: no such file\n", library.c_str());
+            return kExitInvalid;
+        }
+        Result r;
+        if (inProcess) {
+            Library lib;
+            r.status = lib.Open(library, error) ? Status::Passed : Status::Failed;
+            r.details = error;
+        } else {
+            r = RunInChild(base, "load", "", "");
+        }
+        if (r.status != Status::Passed) {
+            std::fprintf(stderr, "cabsim validate: %s\n", r.details.empty() ? "cannot load the library" : r.details.c_str());
+            return kExitInvalid;
+        }
+    }
+
+    Output out;
+    char head[160];
+    std::snprintf(head, sizeof head, "strictness %d, seed %" PRIu64 ", %g s per check, each call %d ms", strictness, seed,
+                  timeout, kCallTimeoutMs);
+    out.Line("cabsim validate " + library);
+    out.Line(std::string("  ") + head);
+    int passed = 0, failed = 0, warnings = 0, skipped = 0, info = 0;
+    for (const Check& c : Checks()) {
+        const bool chosen = only.empty() ? c.level <= strictness
+                                         : std::find(only.begin(), only.end(), c.id) != only.end();
+        if (!chosen) continue;
+        Context ctx = base;
+        ctx.seed = CheckSeed(seed, c.id);
+        const auto t0 = std::chrono::steady_clock::now();
+        const Result r = inProcess ? c.run(ctx) : RunInChild(ctx, c.id, "", "");
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        std::string line = std::string(StatusLabel(r.status)) + " " + c.id;
+        std::string details = r.details;
+        while (!details.empty() && details.back() == '\n') details.pop_back();
+        if (r.status == Status::Crashed) details = "crashed: " + details;
+        if (!details.empty()) line += ": " + details;
+        if (r.status == Status::Failed || r.status == Status::Crashed) {
+            line += " (seed " + std::to_string(seed) + ")";
+        }
+        line += " [" + std::to_string(ms) + " ms]";
+        out.Line(line);
+        switch (r.status) {
+            case Status::Passed: ++passed; break;
+            case Status::Info: ++info; break;
+            case Status::Warning: ++warnings; break;
+            case Status::Skipped: ++skipped; break;
+            case Status::Failed:
+            case Status::Crashed:
+                ++failed;
+                out.Line("  rerun: cabsim validate " + Quote(library) + " --check " + c.id + " --seed " +
+                         std::to_string(seed) + " --strictness " + std::to_string(strictness));
+                break;
+        }
+    }
+    char tally[200];
+    std::snprintf(tally, sizeof tally, "%d checks: %d passed, %d failed, %d warnings, %d skipped, %d figures",
+                  passed + failed + warnings + skipped + info, passed, failed, warnings, skipped, info);
+    out.Line(tally);
+    if (!logPath.empty()) {
+        std::string error;
+        if (!out.Save(logPath, error)) {
+            std::fprintf(stderr, "cabsim validate: %s\n", error.c_str());
+            return kExitInvalid;
+        }
+    }
+    return failed > 0 ? kExitFailed : kExitOk;
+}
+
+// `cabsim __check ID LIBRARY RESULT ...`: one check (or one part of it) in this process, as the
+// child of a validator. Not for users: `cabsim validate --in-process` is the way to debug one.
+int ValidateChildCommand(int argc, char** argv) {
+    CLI::App app{"one validator check in this process (internal)"};
+    std::string id, library, resultPath;
+    Context ctx;
+    app.add_option("id", id)->required();
+    app.add_option("library", library)->required();
+    app.add_option("result", resultPath)->required();
+    app.add_option("--seed", ctx.seed);
+    app.add_option("--strictness", ctx.strictness);
+    app.add_option("--scratch", ctx.scratch);
+    app.add_option("--timeout", ctx.timeout);
+    app.add_option("--part", ctx.part);
+    app.add_option("--data", ctx.data);
+    CLI11_PARSE(app, argc, argv);
+    ctx.library = library;
+    ctx.self = SelfPath();
+    if (id == "load") {
+        Library lib;
+        std::string error;
+        const bool ok = lib.Open(library, error);
+        return WriteResult(resultPath, Result{ok ? Status::Passed : Status::Failed, error}) ? 0 : 2;
+    }
+    const Check* check = FindCheck(id);
+    if (check == nullptr) {
+        std::fprintf(stderr, "cabsim __check: no check '%s'\n", id.c_str());
+        return kExitInvalid;
+    }
+    return RunChild(*check, ctx, resultPath);
+}
+
+}  // namespace cabsim

@@ -1,0 +1,64 @@
+// A faulty library is a named fault, not a dead cabsim. While armed, the guard watches every call
+// into the library: a fatal signal inside a call, a call that does not return within the timeout,
+// or the library ending the process itself is reported with the call, the frame, the time and the
+// position, the pending call log is written out, the run's outputs are settled by the finish
+// hook, and the process exits with status 3.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace cabsim {
+
+inline constexpr int kExitLibraryFault = 3;
+
+class Guard {
+public:
+    // Runs just before the process ends from a fault; must be async-signal-safe.
+    using Finish = void (*)(void* context);
+
+    // Starts watching; `timeoutSeconds` <= 0 watches for no hang. One guard at a time.
+    static void Arm(double timeoutSeconds, Finish finish, void* context);
+    static void Disarm();
+
+    // Bracket every call into the library. Two plain stores and one atomic store each; the
+    // watchdog thread reads the counter, so a call costs no system call.
+    static void Enter(const char* call) {
+        call_ = call;
+        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // odd: in a call
+    }
+    static void Leave() { seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+    // Where the run stands: the last frame (-1 before the first), its time and the position.
+    static void Place(int64_t frame, int64_t timeMs, double position) {
+        frame_ = frame;
+        timeMs_ = timeMs;
+        position_ = position;
+    }
+
+    // The call log as far as it is not yet in its file: `*length` bytes at `data`, to go to
+    // descriptor `fd` when the process ends from a fault.
+    static void PendingLog(int fd, const char* data, const size_t* length);
+
+    // Writes `text` to standard error; async-signal-safe, for finish hooks.
+    static void Say(const char* text);
+
+    // Used by the platform side and the watchdog: reports the fault and ends the process.
+    [[noreturn]] static void Fault(const char* what);
+    // Runs the finish hook once (outputs settled, nothing kept): for a fault that is cabsim's own.
+    static void Settle();
+    static bool InCall() { return (seq_.load(std::memory_order_acquire) & 1u) != 0; }
+    static bool Armed() { return armed_.load(std::memory_order_acquire); }
+    static uint64_t Sequence() { return seq_.load(std::memory_order_acquire); }
+
+private:
+    static inline std::atomic<uint64_t> seq_{0};
+    static inline std::atomic<bool> armed_{false};
+    static inline const char* volatile call_ = nullptr;
+    static inline volatile int64_t frame_ = -1;
+    static inline volatile int64_t timeMs_ = 0;
+    static inline volatile double position_ = 0.0;
+};
+
+}  // namespace cabsim

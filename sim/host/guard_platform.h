@@ -1,0 +1,17 @@
+// What the guard needs from the platform (guard_posix.cpp; a Windows side goes beside it).
+#pragma once
+
+#include <cstddef>
+
+namespace cabsim::guard {
+
+// Routes fatal signals (or their platform's equivalent) raised inside a library call, and the
+// library ending the process, to Guard::Fault.
+void Install();
+// Async-signal-safe writes and the immediate end of the process.
+void Write(int fd, const char* data, size_t length);
+[[noreturn]] void ExitNow(int status);
+// The platform's standard error descriptor.
+int ErrorFd();
+
+}  // namespace cabsim::guard

@@ -1,0 +1,79 @@
+// The guard on POSIX systems: fatal signals on an alternate stack (a library that overflows its
+// stack is caught too), and exit hooks for a library that ends the process.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "sim/host/guard.h"
+#include "sim/host/guard_platform.h"
+
+namespace cabsim::guard {
+
+namespace {
+
+struct FatalSignal {
+    int number;
+    const char* report;
+};
+const FatalSignal kFatal[] = {
+    {SIGSEGV, "crashed with signal SIGSEGV (invalid memory access)"},
+    {SIGBUS, "crashed with signal SIGBUS (bus error)"},
+    {SIGFPE, "crashed with signal SIGFPE (arithmetic fault)"},
+    {SIGILL, "crashed with signal SIGILL (illegal instruction)"},
+    {SIGABRT, "crashed with signal SIGABRT (aborted)"},
+    {SIGTRAP, "crashed with signal SIGTRAP (trap)"},
+    {SIGSYS, "crashed with signal SIGSYS (bad system call)"},
+};
+
+alignas(16) char gAltStack[1 << 16];
+
+void OnSignal(int sig) {
+    if (Guard::Armed() && Guard::InCall()) {
+        for (const FatalSignal& f : kFatal)
+            if (f.number == sig) Guard::Fault(f.report);
+    }
+    // Not inside a library call: cabsim's own fault. The outputs are settled, then the signal
+    // takes its default course.
+    Guard::Settle();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void OnExit() {
+    if (Guard::Armed()) Guard::Fault("ended the process itself (exit)");
+}
+
+}  // namespace
+
+void Install() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    stack_t ss{};
+    ss.ss_sp = gAltStack;
+    ss.ss_size = sizeof gAltStack;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sa.sa_flags = SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    for (const FatalSignal& f : kFatal) sigaction(f.number, &sa, nullptr);
+    std::atexit(OnExit);
+    std::at_quick_exit(OnExit);
+}
+
+void Write(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n <= 0) return;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void ExitNow(int status) { ::_exit(status); }
+
+int ErrorFd() { return STDERR_FILENO; }
+
+}  // namespace cabsim::guard

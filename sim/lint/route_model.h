@@ -1,0 +1,153 @@
+// How the protection and the ATO read a route: the fixed locations and thresholds the library
+// is built with, and what one beacon means to each of them. Shared by the route checks
+// (`cabsim lint`) and by the run's record of the beacons the train passed, so both say the same
+// thing. tests/unit/route_model_test.cpp holds this model against the library itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace cabsim::route {
+
+// Beacon types the library acts on.
+inline constexpr int kAuthority = 1, kSection = 2, kApproach = 5, kLampSequence = 6, kLineSpeed = 11, kFollow = 12,
+                     kRain = 21;
+
+// Stretches of the line where an authority end is not taken where the beacon puts it: a
+// position strictly inside (above, below) ends the authority at `fixed` instead.
+struct FixedWindow {
+    double above, below, fixed;
+};
+inline constexpr std::array<FixedWindow, 6> kCorrectionWindows{{
+    {102600.0, 102650.0, 102430.0},
+    {104275.0, 104525.0, 104205.0},
+    {110050.0, 110300.0, 109980.0},
+    {114625.0, 114675.0, 114455.0},
+    {120925.0, 120975.0, 120755.0},
+    {129850.0, 129875.0, 129680.0},
+}};
+
+// The two platforms where panel 22 shows the doors: strictly between the bounds, 8 while the
+// doors are open and 10 while they are closed; 0 everywhere else.
+struct DoorWindow {
+    double above, below;
+};
+inline constexpr std::array<DoorWindow, 2> kDoorIndication{{{99249.0, 99251.0}, {234849.5, 234850.5}}};
+inline constexpr int kDoorsOpenShown = 8, kDoorsClosedShown = 10;
+
+inline constexpr double kAuthorityMargin = 10.0;     // m: a new authority end must lie this far beyond the old
+inline constexpr int kLineChangeFrom = 1000;         // type-11 data from here on announce a change
+inline constexpr int kLineChangeScale = 1000000;     // speed * scale + position
+inline constexpr int kStationAbove = 20;             // type-2 data above this name a stop position
+inline constexpr double kStopShort = 0.2;            // m: the ATO aims this far short of the stop position
+inline constexpr double kStopTolerance = 5.0;        // m: a standstill this close to its aim ends the run
+inline constexpr int kRainMax = 100;
+
+// Follow entry by aspect (signal of a type-12 beacon, or the signal ahead while headway is set).
+struct FollowEntry {
+    int aspect, mode, speed;
+    double brakingDistance;
+};
+inline constexpr std::array<FollowEntry, 3> kFollowEntries{{
+    {2, 81, 40, 137.1742112}, {3, 82, 50, 214.3347051}, {4, 83, 60, 308.6419753}}};
+
+// What each field of a beacon means, per type: the reference docs/channels.md prints.
+struct BeaconFields {
+    int type;
+    const char* data;
+    const char* distance;
+    const char* signal;
+    const char* nothing;  // values that do nothing
+};
+inline constexpr std::array<BeaconFields, 7> kBeaconFields{{
+    {kAuthority,
+     "last decimal digit (sign dropped): the route direction, shown on panel 22 under cab signalling while the "
+     "signal ahead shows above 5; -9 to 9 also enter cab signalling from restricted driving (51) or standby (160)",
+     "m ahead of the train: the authority end (corrected inside a correction window)", "not read",
+     "data of 10 or more (or -10 or less) give no cab-signal entry"},
+    {kSection,
+     "0: authority end; 1: next section announced (taken when the signal ahead shows above 5); 2: extension armed; "
+     "above 20: both an authority end and the ATO's next stop at route position data (whole metres)",
+     "m ahead: the authority end, next section or extension point", "not read", "data 3 to 20 and below 0"},
+    {kApproach, "0: approach lamp (panel 45) for 10.25 s or until below 10 km/h; 1: docking lamp panel 41; 2: docking lamp panel 42",
+     "not read: the lamps use the train's own position", "not read", "data other than 0, 1 and 2"},
+    {kLampSequence, "not read", "not read", "not read", "-"},
+    {kLineSpeed,
+     "up to 999: line speed in km/h at once; from 1000: speed * 1000000 + position, the announced speed applying "
+     "from that route position (m)",
+     "not read", "not read",
+     "1000 to 999999 announce 0 km/h; a position behind the beacon applies at once; below 0 is a negative line speed"},
+    {kFollow, "route position (whole metres) of the follow stop point, the station signal",
+     "m ahead: the follow reference point; the follow curve starts the braking distance before it",
+     "2, 3, 4: follow mode at 40, 50, 60 km/h at once; 0: follow mode on the next aspect 2, 3 or 4",
+     "signal 1 and above 4 (the stop point still moves)"},
+    {kRain, "rain intensity 0 to 100", "not read", "not read", "below 0 and above 100"},
+}};
+
+inline const FixedWindow* WindowAt(double position) {
+    for (const FixedWindow& w : kCorrectionWindows)
+        if (position > w.above && position < w.below) return &w;
+    return nullptr;
+}
+inline double AuthorityPosition(double position) {
+    const FixedWindow* w = WindowAt(position);
+    return w != nullptr ? w->fixed : position;
+}
+inline const DoorWindow* DoorIndicationAt(double position) {
+    for (const DoorWindow& w : kDoorIndication)
+        if (position > w.above && position < w.below) return &w;
+    return nullptr;
+}
+inline const FollowEntry* FollowEntryFor(int aspect) {
+    for (const FollowEntry& f : kFollowEntries)
+        if (f.aspect == aspect) return &f;
+    return nullptr;
+}
+
+// What the protection makes of a beacon.
+enum class Effect : uint8_t {
+    AuthorityEnd,     // type 1, type 2 data 0 or above 20: `authority` (corrected)
+    NextSection,      // type 2 data 1: `section` announced, taken when the signal ahead clears
+    ExtensionArmed,   // type 2 data 2: extension armed, `section` if beyond the authority
+    LineSpeed,        // type 11 up to 999: `speed` at once
+    LineSpeedChange,  // type 11 from 1000: `speed` from `from`
+    FollowEntry,      // type 12 signal 2, 3, 4: follow mode, stop point `followStop`
+    Headway,          // type 12 signal 0: stop point, follow mode on the next aspect 2, 3, 4
+    FollowPointOnly,  // type 12 other signals: stop point and reference moved, no follow mode
+    Approach,         // type 5 data 0
+    Docking,          // type 5 data 1 or 2: lamp `lamp` (panel 41 or 42)
+    LampSequence,     // type 6
+    Rain,             // type 21 (the windshield)
+    Ignored,          // nothing reads it
+};
+
+struct Reading {
+    Effect effect = Effect::Ignored;
+    double position = 0.0;                  // m, where the beacon says (train position + distance)
+    double authority = 0.0;                 // AuthorityEnd
+    const FixedWindow* window = nullptr;    // the correction that moved `authority`
+    double section = 0.0;                   // NextSection, ExtensionArmed
+    int speed = 0;                          // LineSpeed, LineSpeedChange (km/h), FollowEntry
+    double from = 0.0;                      // LineSpeedChange
+    double followStop = 0.0;                // type 12: data as a route position
+    int lamp = 0;                           // Docking: 41 or 42
+    bool nextStop = false;                  // the ATO takes `stop` as its next stop
+    int stop = 0;
+    bool leavesStation = false;             // type 1: the ATO leaves station mode
+    bool cabEntry = false;                  // type 1 with data -9..9: enters cab signalling from 51 or 160
+    int direction = 0;                      // type 1: last digit of data, shown on panel 22
+    std::string why;                        // for Ignored: why nothing happens
+};
+
+// The beacon's meaning, from its type, signal, position and data alone. Some effects also
+// depend on the state it meets (a type-1 beacon in follow mode ends the authority at the beacon
+// without correction; a next section is taken only while no extension is armed); `Describe`
+// says so where it matters.
+Reading Interpret(int type, int signal, double position, int32_t data);
+
+// One line: what the protection and the ATO do with the beacon. `majorMode` is the mode shown
+// on the panel and `aspect` the signal ahead when the train passed it (-1: not known).
+std::string Describe(const Reading& r, int majorMode = -1, int aspect = -1);
+
+}  // namespace cabsim::route

@@ -1,0 +1,58 @@
+// R101: an authority end that a correction window moves back.
+#include <cstdio>
+
+#include "sim/lint/lint.h"
+
+namespace cabsim::lint {
+
+namespace {
+
+void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    for (const Beacon& b : s.beacons) {
+        const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
+        if (r.effect != route::Effect::AuthorityEnd || r.window == nullptr) continue;
+        char msg[320], help[200];
+        std::snprintf(msg, sizeof msg,
+                      "the authority end at %s lies in the correction window %.0f..%.0f m, so the protection ends "
+                      "the authority at the window's fixed location %s instead, %s short of it",
+                      M(r.position).c_str(), r.window->above, r.window->below, M(r.authority).c_str(),
+                      M(r.position - r.authority).c_str());
+        std::snprintf(help, sizeof help,
+                      "put the authority end at %s if that is the point you mean, or outside %.0f..%.0f m",
+                      M(r.authority).c_str(), r.window->above, r.window->below);
+        sink.Report(self, b.where, msg, help);
+    }
+}
+
+}  // namespace
+
+extern const Rule kR101{
+    "R101", "authority-in-correction-window", Group::Authority, Level::Warn, "2.1",
+    "an authority end inside one of the six correction windows is moved to the window's fixed location",
+    R"md(### What it does
+Finds type-1 beacons, and type-2 beacons with `data` 0 or above 20, whose authority end (the
+beacon's position plus its distance, or its `to`) lies strictly inside one of the six
+correction windows.
+
+### Why is this bad?
+Inside a window the protection does not end the movement authority where the beacon says but
+at the window's fixed location, which lies 70 to 320 m before it. The braking curve then aims
+at that point: the train is braked to a stop short of where the builder meant, and the ATO
+creeps on at walking pace or stops short of the platform.
+
+### Example
+```toml
+[[route.beacon]]
+at = 103900.0
+type = 2
+to = 104400.0      # inside 104275..104525: the authority ends at 104205
+data = 104400
+```
+
+Use instead: the fixed location itself, or a point outside the window.
+```toml
+to = 104205.0
+```)md",
+    Check};
+
+}  // namespace cabsim::lint

@@ -1,0 +1,73 @@
+// R103: the onward authority placed where a stopped train may never read it.
+#include <cstdio>
+
+#include "sim/lint/lint.h"
+
+namespace cabsim::lint {
+
+namespace {
+
+// True when the beacon carries authority for the line beyond the stop.
+bool Onward(const Beacon& b, double stop) {
+    const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
+    if (r.effect == route::Effect::NextSection || r.effect == route::Effect::ExtensionArmed) return true;
+    return r.effect == route::Effect::AuthorityEnd && r.authority > stop + 1.0;
+}
+
+void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    const double reach = route::kStopShort + route::kStopTolerance;
+    for (const Station* st : Stops(s)) {
+        for (const Beacon& b : s.beacons) {
+            if (b.at <= s.startPosition) continue;  // passed as the train leaves its start
+            if (!(b.at > st->stop - reach && b.at <= st->stop + st->window) || !Onward(b, st->stop)) continue;
+            char msg[400], help[240];
+            std::snprintf(msg, sizeof msg,
+                          "this beacon for the onward authority stands %s %s the stop position of %s (%s): a train "
+                          "that comes to rest up to %s short of the stop, as the ATO may, never passes it, and it "
+                          "stays at the platform without authority",
+                          M(b.at >= st->stop ? b.at - st->stop : st->stop - b.at).c_str(),
+                          b.at >= st->stop ? "past" : "before", st->name.c_str(), M(st->stop).c_str(), M(reach).c_str());
+            std::snprintf(help, sizeof help,
+                          "place it more than %s before the stop (at %s or earlier), for instance as a type-2 "
+                          "next-section beacon (data 1) that the protection takes when the signal ahead clears",
+                          M(reach).c_str(), M(st->stop - reach - 1.0).c_str());
+            sink.Report(self, b.where, msg, help);
+        }
+    }
+}
+
+}  // namespace
+
+extern const Rule kR103{
+    "R103", "onward-beacon-at-stop", Group::Authority, Level::Warn, "2.1",
+    "a beacon for the onward authority at or just past a stop position is never passed by a train stopping short",
+    R"md(### What it does
+Finds beacons that give authority beyond a station (type 1, type-2 next section or extension,
+or a type-2 authority end beyond the stop) placed from 5.2 m before a stop position to the end
+of the station's door window past it.
+
+### Why is this bad?
+A beacon is read when the front of the train passes it. The ATO aims 0.2 m short of the stop
+and ends its run at any standstill within 5 m of that point; a driver stops a few centimetres
+short just as easily. A train standing short of the beacon never reads it, so the authority
+for the line beyond never arrives: the train stands at the platform until the run ends.
+
+### Example
+```toml
+[[route.beacon]]
+at = 102400.0      # the stop position of Mill Lane
+type = 1
+to = 104205.0
+```
+
+Use instead: a next-section beacon before the stop, taken when the signal ahead clears.
+```toml
+[[route.beacon]]
+at = 102200.0
+type = 2
+to = 104205.0
+data = 1
+```)md",
+    Check};
+
+}  // namespace cabsim::lint

@@ -1,0 +1,64 @@
+// R201: a station the ATO is never told to stop at.
+#include <cmath>
+#include <cstdio>
+
+#include "sim/lint/lint.h"
+
+namespace cabsim::lint {
+
+namespace {
+
+void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    for (const Station* st : Stops(s)) {
+        if (st->stop <= s.startPosition + st->window) continue;  // the train starts here
+        bool named = false;
+        for (const Beacon& b : s.beacons)
+            named = named || (b.type == route::kSection && b.data > route::kStationAbove &&
+                              std::fabs(b.data - st->stop) < 1.0 && b.at < st->stop);
+        if (named) continue;
+        char msg[360], help[240];
+        std::snprintf(msg, sizeof msg,
+                      "no type-2 beacon before %s names its stop position %s, so the ATO never takes it as a stop: "
+                      "a run from the station before goes on to the next stop it was given and passes %s",
+                      st->name.c_str(), M(st->stop).c_str(), st->name.c_str());
+        std::snprintf(help, sizeof help,
+                      "add a type-2 beacon with data = %.0f that the train passes before the doors of the station "
+                      "before it close (in that station's platform)",
+                      std::round(st->stop));
+        sink.Report(self, st->where, msg, help);
+    }
+}
+
+}  // namespace
+
+extern const Rule kR201{
+    "R201", "station-without-next-stop", Group::Stops, Level::Warn, "2.1",
+    "a station without a type-2 beacon naming its stop position is never a stop for the ATO",
+    R"md(### What it does
+Finds stations (other than the one the train starts at, and stations the train passes) for
+which no type-2 beacon with `data` equal to the stop position stands anywhere before the stop.
+
+### Why is this bad?
+The ATO learns its next stop only from a type-2 beacon whose `data` (above 20) is the stop
+position in whole metres, and takes it over at the next door event. Without such a beacon the
+station is never a stop: a run started at the station before drives on to whatever stop it was
+given last and runs through this platform.
+
+### Example
+```toml
+[[route.station]]
+name = "Mill Lane"
+stop = 102400.0    # no beacon with data = 102400 anywhere
+```
+
+Use instead: announce the stop in the platform of the station before.
+```toml
+[[route.beacon]]
+at = 99250.0
+type = 2
+to = 99700.0
+data = 102400
+```)md",
+    Check};
+
+}  // namespace cabsim::lint

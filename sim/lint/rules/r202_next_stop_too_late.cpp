@@ -1,0 +1,72 @@
+// R202: the next stop announced only after the doors of the station before have closed.
+#include <cmath>
+#include <cstdio>
+
+#include "sim/lint/lint.h"
+
+namespace cabsim::lint {
+
+namespace {
+
+void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    const std::vector<const Station*> stops = Stops(s);
+    for (size_t k = 1; k < stops.size(); ++k) {
+        const Station& prev = *stops[k - 1];
+        const Station& st = *stops[k];
+        if (prev.stop < s.startPosition - prev.window) continue;  // the train never serves it
+        const Beacon* late = nullptr;
+        bool inTime = false;
+        for (const Beacon& b : s.beacons) {
+            if (b.type != route::kSection || b.data <= route::kStationAbove || std::fabs(b.data - st.stop) >= 1.0 ||
+                b.at >= st.stop)
+                continue;
+            if (b.at <= prev.stop || b.at <= s.startPosition)
+                inTime = true;
+            else if (late == nullptr)
+                late = &b;
+        }
+        if (inTime || late == nullptr) continue;
+        char msg[420], help[200];
+        std::snprintf(msg, sizeof msg,
+                      "this beacon names the stop of %s (%s) but stands past the stop of %s (%s): the ATO takes "
+                      "a next stop over only at a door event, so a run started at %s still aims at the stop it "
+                      "held there and does not leave for %s",
+                      st.name.c_str(), M(st.stop).c_str(), prev.name.c_str(), M(prev.stop).c_str(),
+                      prev.name.c_str(), st.name.c_str());
+        std::snprintf(help, sizeof help, "move it before the stop of %s (at %s or earlier), where the train passes it before the doors open",
+                      prev.name.c_str(), M(prev.stop - route::kStopShort - route::kStopTolerance - 1.0).c_str());
+        sink.Report(self, late->where, msg, help);
+    }
+}
+
+}  // namespace
+
+extern const Rule kR202{
+    "R202", "next-stop-too-late", Group::Stops, Level::Warn, "2.1",
+    "a next-stop beacon passed only after the station before it is not taken over in time",
+    R"md(### What it does
+Finds a station whose only type-2 beacons naming it stand past the stop position of the
+station before it.
+
+### Why is this bad?
+The ATO copies the announced next stop into the stop it drives to only when the doors open
+or close. A beacon passed after the train has left the station before comes too late: the run
+started there still aims at the stop position it held at that platform, ends at once, and the
+train does not leave (or, if it held an older stop, drives to that one).
+
+### Example
+```toml
+[[route.beacon]]
+at = 103000.0      # past Mill Lane (102400), announcing Cathedral
+type = 2
+to = 104205.0
+data = 104180
+```
+
+Use instead: announce Cathedral in the approach to Mill Lane.
+```toml
+at = 102300.0
+```)md",
+    Check};
+
+}  // namespace cabsim::lint

@@ -1,0 +1,56 @@
+// R301: an announced line-speed change whose position lies behind its beacon.
+#include <cstdio>
+
+#include "sim/lint/lint.h"
+
+namespace cabsim::lint {
+
+namespace {
+
+void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    for (const Beacon& b : s.beacons) {
+        if (b.type != route::kLineSpeed) continue;
+        const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
+        if (r.effect != route::Effect::LineSpeedChange || r.from > b.at) continue;
+        char msg[320], help[200];
+        std::snprintf(msg, sizeof msg,
+                      "data %d announces %d km/h from %s, %s behind the beacon at %s: the train is already past "
+                      "that point, so the new line speed applies at once, without the braking curve to it",
+                      b.data, r.speed, M(r.from).c_str(), M(b.at - r.from).c_str(), M(b.at).c_str());
+        std::snprintf(help, sizeof help,
+                      "data is speed * 1000000 + position: give a position ahead of %s, or data = %d for the speed at once",
+                      M(b.at).c_str(), r.speed);
+        sink.Report(self, b.where, msg, help);
+    }
+}
+
+}  // namespace
+
+extern const Rule kR301{
+    "R301", "line-change-behind-beacon", Group::LineSpeed, Level::Warn, "2.1",
+    "a type-11 announced change whose position lies behind the beacon takes effect at once",
+    R"md(### What it does
+Finds type-11 beacons with `data` of 1000 or more (speed × 1000000 + position) whose position
+lies behind the beacon.
+
+### Why is this bad?
+The protection brakes towards an announced lower line speed along a curve that ends at the
+announced position, and switches to the new speed once the train is past it. A position behind
+the beacon is passed already: the new speed applies in the next frame, and a train at the old
+line speed is suddenly far above it and gets an overspeed intervention.
+
+### Example
+```toml
+[[route.beacon]]
+at = 100200.0
+type = 11
+data = 45100000    # 45 km/h from 100000: behind the beacon
+```
+
+Use instead:
+```toml
+data = 45101000    # 45 km/h from 101000
+```)md",
+    Check};
+
+}  // namespace cabsim::lint

@@ -1,0 +1,51 @@
+// R302: type-11 data from 1000 to 999999, which announce 0 km/h.
+#include <cstdio>
+
+#include "sim/lint/lint.h"
+
+namespace cabsim::lint {
+
+namespace {
+
+void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    for (const Beacon& b : s.beacons) {
+        if (b.type != route::kLineSpeed || b.data < route::kLineChangeFrom || b.data >= route::kLineChangeScale) continue;
+        char msg[320], help[200];
+        std::snprintf(msg, sizeof msg,
+                      "data %d reads as a change to 0 km/h from %d m (speed * 1000000 + position): the protection "
+                      "brakes the train to a standstill there and permits nothing beyond",
+                      b.data, b.data);
+        std::snprintf(help, sizeof help,
+                      "write the speed alone for a line speed at once (up to 999), or speed * 1000000 + position, "
+                      "such as 80%06d for 80 km/h from %d m",
+                      b.data, b.data);
+        sink.Report(self, b.where, msg, help);
+    }
+}
+
+}  // namespace
+
+extern const Rule kR302{
+    "R302", "line-change-zero-speed", Group::LineSpeed, Level::Warn, "2.1",
+    "type-11 data from 1000 to 999999 announce a line speed of 0 km/h",
+    R"md(### What it does
+Finds type-11 beacons with `data` from 1000 to 999999.
+
+### Why is this bad?
+From 1000 on, type-11 data are read as speed × 1000000 + position. A value below one million
+has speed 0: the protection draws a braking curve to a standstill at the position the value
+names and permits 0 km/h beyond it. Usually a speed was meant with too few zeros, or a position
+without its speed.
+
+### Example
+```toml
+data = 104500      # meant: 80 km/h from 104500
+```
+
+Use instead:
+```toml
+data = 80104500
+```)md",
+    Check};
+
+}  // namespace cabsim::lint

@@ -1,0 +1,56 @@
+// R601: beacons listed out of position order.
+#include <cstdio>
+
+#include "sim/lint/lint.h"
+
+namespace cabsim::lint {
+
+namespace {
+
+void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    std::vector<const Beacon*> listed(s.beacons.size());
+    for (const Beacon& b : s.beacons) listed[static_cast<size_t>(b.order)] = &b;
+    for (size_t i = 1; i < listed.size(); ++i) {
+        const Beacon& prev = *listed[i - 1];
+        const Beacon& b = *listed[i];
+        if (b.where.file != prev.where.file || b.at >= prev.at) continue;
+        char msg[320], help[200];
+        std::snprintf(msg, sizeof msg,
+                      "listed after the beacon at %s (line %d) but stands at %s: the train passes it first, and "
+                      "what the list order says about the line is not what the train reads",
+                      M(prev.at).c_str(), prev.where.line, M(b.at).c_str());
+        std::snprintf(help, sizeof help, "check this position for a typo, or list the beacons in the order the train passes them");
+        sink.Report(self, b.where, msg, help);
+    }
+}
+
+}  // namespace
+
+extern const Rule kR601{
+    "R601", "beacons-out-of-order", Group::Layout, Level::Warn, "2.1",
+    "a beacon listed after one further along the line",
+    R"md(### What it does
+Finds a beacon whose position is below that of the beacon listed before it, in the same file
+or table.
+
+### Why is this bad?
+The train reads beacons in the order it passes them, whatever order they are listed in. A
+route list is written along the line, so a position that goes backwards is most often a typo
+(a digit dropped or swapped) that puts a beacon kilometres from where it belongs.
+
+### Example
+```toml
+[[route.beacon]]
+at = 102300.0
+type = 2
+data = 104180
+[[route.beacon]]
+at = 10250.0       # meant 102500
+type = 21
+data = 60
+```
+
+Use instead: the position the beacon has along the line, listed in order.)md",
+    Check};
+
+}  // namespace cabsim::lint

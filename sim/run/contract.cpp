@@ -1,0 +1,43 @@
+#include "sim/run/contract.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace cabsim {
+
+HandleContract::HandleContract(const Vehicle& v)
+    : brake_{"brake", 0, v.brakeNotches + 1}, power_{"power", 0, v.powerNotches}, reverser_{"reverser", -1, 1} {}
+
+int32_t HandleContract::Check(Range& r, int32_t v, double time, int64_t frame, std::vector<std::string>& faults) {
+    if (v >= r.low && v <= r.high) return v;
+    const int32_t applied = std::clamp(v, r.low, r.high);
+    if (r.count++ == 0) {
+        char b[200];
+        std::snprintf(b, sizeof b, "the library returned %s %d at %.3f s (frame %lld), outside %d to %d; applied as %d",
+                      r.name, v, time, static_cast<long long>(frame), r.low, r.high, applied);
+        faults.push_back(b);
+    }
+    return applied;
+}
+
+void HandleContract::Correct(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults) {
+    out.brake = Check(brake_, out.brake, time, frame, faults);
+    out.power = Check(power_, out.power, time, frame, faults);
+    out.reverser = Check(reverser_, out.reverser, time, frame, faults);
+}
+
+}  // namespace cabsim
+
+namespace cabsim {
+
+void HandleContract::Finish(std::vector<std::string>& faults) const {
+    for (const Range* r : {&brake_, &power_, &reverser_}) {
+        if (r->count < 2) continue;
+        char b[160];
+        std::snprintf(b, sizeof b, "the library returned %s outside %d to %d in %lld frames in all", r->name, r->low,
+                      r->high, static_cast<long long>(r->count));
+        faults.push_back(b);
+    }
+}
+
+}  // namespace cabsim

@@ -1,0 +1,38 @@
+// The host-library contract on the handles: the library must return brake, power and reverser
+// within the vehicle's ranges. A value outside is reported with its time and frame, applied as the
+// nearest valid value, and fails the run like an expectation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/records.h"
+#include "sim/scenario/scenario.h"
+
+namespace cabsim {
+
+class HandleContract {
+public:
+    explicit HandleContract(const Vehicle& v);
+    // Clamps `out` into the ranges; the first violation of each handle is added to `faults`.
+    void Apply(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults) {
+        if (Within(brake_, out.brake) && Within(power_, out.power) && Within(reverser_, out.reverser)) return;
+        Correct(out, time, frame, faults);
+    }
+    // After the run: how many frames each handle was outside, where that was more than one.
+    void Finish(std::vector<std::string>& faults) const;
+
+private:
+    struct Range {
+        const char* name;
+        int32_t low, high;
+        int64_t count = 0;  // frames outside
+    };
+    static bool Within(const Range& r, int32_t v) { return v >= r.low && v <= r.high; }
+    void Correct(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults);
+    static int32_t Check(Range& r, int32_t v, double time, int64_t frame, std::vector<std::string>& faults);
+    Range brake_, power_, reverser_;
+};
+
+}  // namespace cabsim

@@ -1,0 +1,155 @@
+// Memory discipline (array-bounds, stale-array, no-allocation) and survival of hostile input
+// (hostile-values, time-backwards).
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sim/validate/alloc_count.h"
+#include "sim/validate/checks.h"
+#include "sim/validate/session.h"
+
+namespace cabsim::validate {
+
+namespace {
+
+constexpr const char* kHostilePart = "hostile";
+
+// Guard entries on both sides of every host array keep their value.
+class BoundsObserver : public Observer {
+public:
+    bool After(const Session& s) override {
+        for (int a = 0; a < Session::kArrays; ++a) {
+            const int at = s.array(a).BrokenGuard();
+            if (at == 0) continue;
+            const int32_t now = s.array(a).raw[kGuard + at];
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          ": wrote entry %d of the %s array, outside its entries 0..255 (guard 0x%08" PRIX32
+                          " is now 0x%08" PRIX32 ")",
+                          at, s.ArrayRole(a), static_cast<uint32_t>(kGuardValue), static_cast<uint32_t>(now));
+            failure = s.Describe() + text;
+            return false;
+        }
+        return true;
+    }
+    std::string failure;
+};
+
+// Host arrays other than the current frame's keep their entries.
+class StaleObserver : public Observer {
+public:
+    void Before(const Session& s) override {
+        for (int a = 0; a < Session::kArrays; ++a) {
+            watched_[a] = a != s.panelArray() && a != s.soundArray();
+            if (watched_[a]) std::memcpy(before_[a], s.array(a).data(), sizeof before_[a]);
+        }
+    }
+    bool After(const Session& s) override {
+        for (int a = 0; a < Session::kArrays; ++a) {
+            if (s.panelArray() == a) everPassed_[a] = "panel";
+            if (s.soundArray() == a) everPassed_[a] = "sound";
+            if (!watched_[a]) continue;
+            for (int i = 0; i < kEntries; ++i) {
+                if (s.array(a).data()[i] == before_[a][i]) continue;
+                char text[240];
+                if (everPassed_[a] != nullptr)
+                    std::snprintf(text, sizeof text,
+                                  ": wrote entry %d (0x%08" PRIX32 " -> %" PRId32 ") of the %s array an earlier frame passed,"
+                                  " after the host passed a new one",
+                                  i, static_cast<uint32_t>(before_[a][i]), s.array(a).data()[i], everPassed_[a]);
+                else
+                    std::snprintf(text, sizeof text,
+                                  ": wrote entry %d (0x%08" PRIX32 " -> %" PRId32 ") of a host array no frame has passed",
+                                  i, static_cast<uint32_t>(before_[a][i]), s.array(a).data()[i]);
+                failure = s.Describe() + text;
+                return false;
+            }
+        }
+        return true;
+    }
+    std::string failure;
+
+private:
+    bool watched_[Session::kArrays] = {};
+    const char* everPassed_[Session::kArrays] = {};
+    int32_t before_[Session::kArrays][kEntries];
+};
+
+// Counts the heap allocations made inside every call after Load.
+class AllocObserver : public Observer {
+public:
+    void Before(const Session&) override { AllocCountOpen(); }
+    bool After(const Session& s) override {
+        const uint64_t n = AllocCountClose();
+        if (n == 0 || s.call() == 1) return true;  // call 1 is Load, which may allocate
+        char text[96];
+        std::snprintf(text, sizeof text, ": %" PRIu64 " heap allocation%s", n, n == 1 ? "" : "s");
+        failure = s.Describe() + text;
+        return false;
+    }
+    std::string failure;
+};
+
+SessionSpec Spec(const Context& ctx, Values values) {
+    SessionSpec spec;
+    spec.seed = ctx.seed;
+    spec.calls = SessionCalls(ctx.strictness);
+    spec.values = values;
+    return spec;
+}
+
+// One session with one observer; its failure, or empty.
+template <class O>
+Result Watch(const Context& ctx, Values values) {
+    Plugin p;
+    std::string error;
+    if (!p.Open(ctx.library, error)) return Unbound(error);
+    O observer;
+    Session s(p, Spec(ctx, values));
+    const int64_t calls = s.Run({&observer});
+    if (!observer.failure.empty())
+        return Result{Status::Failed, observer.failure + " (" + ValuesName(values) + ")"};
+    return Result{Status::Passed, std::to_string(calls) + " calls with " + ValuesName(values)};
+}
+
+// The plausible session here, the hostile one in a fresh process: a plug-in that does not
+// survive hostile values fails hostile-values or time-backwards, and this check says how far
+// it got with them.
+template <class O>
+Result PlausibleThenHostile(const Context& ctx, const char* id) {
+    if (ctx.part == kHostilePart) return Watch<O>(ctx, Values::Everything);
+    const Result plausible = Watch<O>(ctx, Values::Plausible);
+    if (plausible.status != Status::Passed) return plausible;
+    const Result hostile = ctx.RunPart(id, kHostilePart);
+    if (hostile.status == Status::Crashed)
+        return Result{Status::Warning, plausible.details + "; with hostile values the library did not get through: " +
+                                           hostile.details + " (see hostile-values, time-backwards)"};
+    if (hostile.status != Status::Passed) return hostile;
+    return Result{Status::Passed, plausible.details + ", " + hostile.details};
+}
+
+// A session that only has to complete; a crash or a hang ends the process and the parent
+// reports the call the guard noted.
+Result Complete(const Context& ctx, Values values) {
+    Plugin p;
+    std::string error;
+    if (!p.Open(ctx.library, error)) return Unbound(error);
+    Session s(p, Spec(ctx, values));
+    const int64_t calls = s.Run({});
+    return Result{Status::Passed, std::to_string(calls) + " calls with " + ValuesName(values) + " completed"};
+}
+
+}  // namespace
+
+Result RunArrayBounds(const Context& ctx) { return PlausibleThenHostile<BoundsObserver>(ctx, "array-bounds"); }
+Result RunStaleArray(const Context& ctx) { return PlausibleThenHostile<StaleObserver>(ctx, "stale-array"); }
+Result RunNoAllocation(const Context& ctx) {
+    if (!AllocCountAvailable())
+        return Result{Status::Skipped, "allocations cannot be counted in this build (sanitizers own the allocator)"};
+    return PlausibleThenHostile<AllocObserver>(ctx, "no-allocation");
+}
+Result RunHostileValues(const Context& ctx) { return Complete(ctx, Values::Hostile); }
+Result RunTimeBackwards(const Context& ctx) { return Complete(ctx, Values::TimeBackwards); }
+
+}  // namespace cabsim::validate

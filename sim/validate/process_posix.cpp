@@ -1,0 +1,96 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "sim/validate/process.h"
+
+extern char** environ;
+
+namespace cabsim::validate {
+
+std::string SelfPath() {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outputPath, double timeoutSeconds) {
+    ChildExit r;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) {
+        r.describe = "cannot start " + argv[0] + ": " + std::strerror(err);
+        return r;
+    }
+
+    // Poll rather than block: a child that hangs must not hang the validator.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    auto pause = std::chrono::microseconds(200);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) {
+            r.describe = std::string("lost the child: ") + std::strerror(errno);
+            return r;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.how = ChildExit::TimedOut;
+            char text[64];
+            std::snprintf(text, sizeof text, "timed out after %g s", timeoutSeconds);
+            r.describe = text;
+            return r;
+        }
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(20)) pause *= 2;
+    }
+    if (WIFSIGNALED(status)) {
+        r.how = ChildExit::Signalled;
+        r.code = WTERMSIG(status);
+        const char* name = sigabbrev_np(r.code);
+        r.describe = "signal " + std::to_string(r.code) + (name != nullptr ? std::string(" (SIG") + name + ")" : "");
+    } else {
+        r.how = ChildExit::Exited;
+        r.code = WEXITSTATUS(status);
+        r.describe = "exit status " + std::to_string(r.code);
+    }
+    return r;
+}
+
+ScratchDir::ScratchDir() {
+    std::error_code ec;
+    std::string base = std::filesystem::temp_directory_path(ec).string();
+    if (ec) base = "/tmp";
+    std::string templ = base + "/cabsim-validate-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+}
+
+ScratchDir::~ScratchDir() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace cabsim::validate

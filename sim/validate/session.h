@@ -1,0 +1,154 @@
+// A long seeded random session of host calls into a plug-in, the way a host and a driver make
+// them: load, vehicle record, Initialize, then frames with the train moving under the returned
+// handles, handles, keys, doors, signals and beacons between them, now and then an Initialize
+// mid-run or new host arrays. The values are plausible, hostile (NaN, infinities, huge
+// positions, unknown keys and beacon types) or plausible with the clock going backwards.
+// Observers see every call before and after it is made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/values.h"
+#include "plugin/records.h"
+#include "sim/host/plugin.h"
+
+namespace cabsim::validate {
+
+// The notch ranges of a vehicle record: service brake notches 1..brake, the emergency brake
+// brake + 1, power notches 1..power.
+struct Vehicle {
+    int32_t brake;
+    int32_t power;
+    int32_t emergency() const { return brake + 1; }
+};
+// The battery's vehicle: eight service notches and the emergency notch 9, which the fixed
+// notches of this project's library assume.
+inline constexpr Vehicle kBatteryVehicle{8, 5};
+// The smaller vehicle tried at the highest strictness.
+inline constexpr Vehicle kSmallVehicle{4, 3};
+
+enum class Values {
+    Plausible,      // what a host passes on a normal run
+    Hostile,        // plus NaN, infinities, huge and negative values, unknown keys and beacons
+    TimeBackwards,  // plausible, but the host clock jumps back now and then
+    Everything,     // hostile values and the clock going backwards
+};
+const char* ValuesName(Values v);
+
+struct SessionSpec {
+    uint64_t seed = 1;
+    int64_t calls = 50000;
+    Vehicle vehicle = kBatteryVehicle;
+    Values values = Values::Plausible;
+};
+
+// Session length by strictness.
+int64_t SessionCalls(int strictness);
+
+inline constexpr int kEntries = 256;
+inline constexpr int kGuard = 16;
+inline constexpr int32_t kGuardValue = 0x5A5A5A5A;
+
+// A host array of 256 entries with guard entries on both sides.
+struct GuardedArray {
+    int32_t raw[kGuard + kEntries + kGuard];
+    int32_t* data() { return raw + kGuard; }
+    const int32_t* data() const { return raw + kGuard; }
+    // The first guard entry that changed, as an index relative to data() (-16..-1, 256..271),
+    // or 0 when they are intact.
+    int BrokenGuard() const;
+};
+
+class Session;
+
+class Observer {
+public:
+    virtual ~Observer() = default;
+    virtual void Before(const Session&) {}
+    // False ends the session after this call.
+    virtual bool After(const Session&) = 0;
+};
+
+class Session {
+public:
+    static constexpr int kArrays = 3;
+
+    Session(Plugin& plugin, const SessionSpec& spec);
+
+    // Runs the whole session; returns the number of calls made.
+    int64_t Run(const std::vector<Observer*>& observers);
+
+    // ---- what observers read ----
+    const SessionSpec& spec() const { return spec_; }
+    int64_t call() const { return call_; }          // 1-based index of the current call
+    const char* name() const { return name_; }      // its export
+    bool frame() const { return frame_; }           // it is Elapse
+    const ATS_VEHICLESTATE& state() const { return st_; }  // the last state passed
+    const HandleOutput& handles() const { return out_; }  // returned by the last Elapse
+    int32_t driverPower() const { return driverPower_; }
+    int32_t driverBrake() const { return driverBrake_; }
+    int32_t driverReverser() const { return driverReverser_; }
+    bool vehicleSent() const { return vehicleSent_; }
+    // The arrays the host passes at the current frame (or passed at the last one), by number;
+    // -1 before the first frame.
+    int panelArray() const { return framePanel_; }
+    int soundArray() const { return frameSound_; }
+    const GuardedArray& array(int i) const { return arrays_[i]; }
+    // "panel", "sound" or "spare" for an array number, as the last frame passed them.
+    const char* ArrayRole(int i) const;
+    // The current call with its arguments and the host time, for a message.
+    std::string Describe() const;
+    void DescribeTo(char* text, size_t size) const;
+    int64_t callNs() const { return callNs_; }  // how long the current call took
+
+private:
+    template <class F>
+    void Call(const char* name, F&& f);
+    bool Done() const { return stop_ || call_ >= spec_.calls; }
+    void Step();
+    void Frame(int32_t gapMs);
+    void HostileFrame();
+    void BackwardsFrame();
+    void ElapseNow();
+    void Key(int32_t code, bool down);
+    void Beacon(const ATS_BEACONDATA& b);
+    void Signal(int32_t aspect);
+    void Power(int32_t n);
+    void Brake(int32_t n);
+    void Reverser(int32_t n);
+    void NewArray();
+    int32_t PlausibleInt(int32_t lo, int32_t hi);
+    int32_t HostileInt();
+    float HostileFloat();
+    double HostileDouble();
+    int32_t AheadMetre(int32_t ahead) const;
+    bool hostile() const { return spec_.values == Values::Hostile || spec_.values == Values::Everything; }
+    bool backwards() const { return spec_.values == Values::TimeBackwards || spec_.values == Values::Everything; }
+    uint8_t U8() { return rng_.u8(); }
+
+    Plugin& plugin_;
+    SessionSpec spec_;
+    cabsignal::fuzz::RandomSource rng_;
+    const std::vector<Observer*>* observers_ = nullptr;
+    GuardedArray arrays_[kArrays];
+    int nextPanel_ = 0, nextSound_ = 1;    // what the host passes at its next frame
+    int framePanel_ = -1, frameSound_ = -1;
+    ATS_VEHICLESTATE st_{};
+    HandleOutput out_{};
+    int32_t driverPower_ = 0, driverBrake_ = 0, driverReverser_ = 0;
+    bool vehicleSent_ = false;
+    int64_t call_ = 0;
+    const char* name_ = "";
+    bool frame_ = false;
+    bool stop_ = false;
+    int64_t callNs_ = 0;
+    char described_[256] = {};  // the current call, for the guard's note
+    int32_t arg_ = 0;           // the current call's integer argument
+    ATS_BEACONDATA beacon_{};   // or its beacon
+    ATS_VEHICLESPEC vehicleRecord_{};
+};
+
+}  // namespace cabsim::validate

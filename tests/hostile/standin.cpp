@@ -1,0 +1,78 @@
+// A stand-in plug-in that misbehaves in one way, chosen when it is built (HOSTILE_<WAY>): it
+// exports the sixteen entry points, passes the driver's handles through and, from 1 s on the
+// host clock, does the one thing a faulty library might. cabsim must name each fault and lose
+// nothing.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#include "plugin/records.h"
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+int32_t gBrake = 0, gPower = 0, gReverser = 0;
+int64_t gFrames = 0;
+constexpr int32_t kFaultFrom = 1000;  // ms on the host clock
+
+[[maybe_unused]] int Deeper(int n) {
+    volatile char pad[4096];
+    pad[0] = static_cast<char>(n);
+    return Deeper(n + 1) + pad[0];
+}
+}  // namespace
+
+EXPORT void Load() {}
+EXPORT void Dispose() {}
+EXPORT int32_t GetPluginVersion() {
+#if defined(HOSTILE_VERSION)
+    return 0x00010000;
+#else
+    return 0x00020000;
+#endif
+}
+EXPORT void SetVehicleSpec(ATS_VEHICLESPEC) {}
+EXPORT void Initialize(int32_t) {
+#if defined(HOSTILE_CRASH_INITIALIZE)
+    *static_cast<volatile int*>(nullptr) = 1;
+#endif
+}
+EXPORT HandleOutput Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) {
+    ++gFrames;
+    [[maybe_unused]] const bool fault = state.time >= kFaultFrom;
+#if defined(HOSTILE_CRASH)
+    if (fault) *static_cast<volatile int*>(nullptr) = 1;
+#elif defined(HOSTILE_ABORT)
+    if (fault) std::abort();
+#elif defined(HOSTILE_OVERFLOW)
+    if (fault) return HandleOutput{Deeper(0), 0, 0, 0};
+#elif defined(HOSTILE_EXIT)
+    if (fault) std::exit(0);
+#elif defined(HOSTILE_HANG)
+    if (fault)
+        for (;;) sleep(1);
+#elif defined(HOSTILE_WILD)
+    if (fault) return HandleOutput{-3, 99, 7, 0};
+#elif defined(HOSTILE_INT_MAX)
+    // Every entry at the extremes of int32, alternating frame by frame.
+    const int32_t v = gFrames % 2 == 0 ? INT32_MAX : INT32_MIN;
+    for (int i = 0; i < 256; ++i) panel[i] = sound[i] = v;
+#endif
+    (void)panel;
+    (void)sound;
+    return HandleOutput{gBrake, gPower, gReverser, 0};
+}
+EXPORT void SetPower(int32_t n) { gPower = n; }
+EXPORT void SetBrake(int32_t n) { gBrake = n; }
+EXPORT void SetReverser(int32_t n) { gReverser = n; }
+EXPORT void KeyDown(int32_t) {}
+EXPORT void KeyUp(int32_t) {}
+EXPORT void HornBlow(int32_t) {}
+EXPORT void DoorOpen() {}
+EXPORT void DoorClose() {}
+EXPORT void SetSignal(int32_t) {}
+#if !defined(HOSTILE_MISSING_EXPORT)
+EXPORT void SetBeaconData(ATS_BEACONDATA) {}
+#endif

@@ -1,0 +1,18 @@
+# Every rule in the registry has a fixture and an expected output here.
+#   -DCABSIM=<exe> -DDIR=<fixture dir>
+execute_process(COMMAND ${CABSIM} lint --list RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+string(REGEX MATCHALL "(^|\n)R[0-9]+  [a-z-]+" rules "${out}")
+list(LENGTH rules n)
+if(n EQUAL 0)
+    message(FATAL_ERROR "cabsim lint --list listed no rules:\n${out}")
+endif()
+foreach(entry ${rules})
+    string(STRIP "${entry}" entry)
+    string(REPLACE "  " ";" parts "${entry}")
+    list(GET parts 0 id)
+    list(GET parts 1 name)
+    string(REPLACE "-" "_" file "${id}_${name}")
+    if(NOT EXISTS ${DIR}/${file}.toml OR NOT EXISTS ${DIR}/${file}.expected)
+        message(FATAL_ERROR "rule ${id} ${name} has no fixture ${file}.toml with ${file}.expected")
+    endif()
+endforeach()

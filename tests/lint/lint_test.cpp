@@ -1,0 +1,205 @@
+// The route model's reading of single beacons, the beacon table reader, and rule levels.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "sim/lint/lint.h"
+#include "sim/lint/route_model.h"
+#include "sim/run/beacon_record.h"
+#include "plugin/channels.h"
+#include "sim/scenario/beacon_table.h"
+
+namespace cabsim {
+namespace {
+
+using route::Effect;
+
+struct ReadingCase {
+    int type, signal;
+    double position;
+    int data;
+    Effect effect;
+    double authority;  // AuthorityEnd only
+    const char* describe;  // a part of Describe()
+};
+
+TEST(RouteModel, ReadsEachBeaconAsTheLibraryDoes) {
+    const ReadingCase cases[] = {
+        {1, 0, 102620.0, 1, Effect::AuthorityEnd, 102430.0, "correction window 102600..102650"},
+        {1, 0, 102600.0, 0, Effect::AuthorityEnd, 102600.0, "authority ends at 102600.0 m; ATO leaves"},
+        {1, 0, 102650.0, 13, Effect::AuthorityEnd, 102650.0, "direction 3"},
+        {2, 0, 104100.0, 104180, Effect::AuthorityEnd, 104100.0, "ATO: next stop 104180 m"},
+        {2, 0, 104300.0, 0, Effect::AuthorityEnd, 104205.0, "moved it from 104300.0 m"},
+        {2, 0, 102200.0, 1, Effect::NextSection, 0, "next section to 102200.0 m"},
+        {2, 0, 102200.0, 2, Effect::ExtensionArmed, 0, "extension armed"},
+        {2, 0, 102200.0, 20, Effect::Ignored, 0, "ignored"},
+        {2, 0, 102200.0, -1, Effect::Ignored, 0, "ignored"},
+        {11, 0, 100000.0, 999, Effect::LineSpeed, 0, "999 km/h at once"},
+        {11, 0, 100000.0, 1000, Effect::LineSpeedChange, 0, "0 km/h from 1000.0 m (behind the beacon"},
+        {11, 0, 100000.0, 45101000, Effect::LineSpeedChange, 0, "45 km/h from 101000.0 m"},
+        {12, 3, 108800.0, 109980, Effect::FollowEntry, 0, "follow entry at 50 km/h"},
+        {12, 0, 108800.0, 109980, Effect::Headway, 0, "headway"},
+        {12, 5, 108800.0, 109980, Effect::FollowPointOnly, 0, "no follow entry"},
+        {5, 0, 0, 2, Effect::Docking, 0, "panel 42"},
+        {5, 0, 0, 3, Effect::Ignored, 0, "ignored"},
+        {7, 0, 0, 0, Effect::Ignored, 0, "beacon type 7"},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " signal " << c.signal << " data " << c.data);
+        const route::Reading r = route::Interpret(c.type, c.signal, c.position, c.data);
+        EXPECT_EQ(r.effect, c.effect);
+        if (c.effect == Effect::AuthorityEnd) {
+            EXPECT_EQ(r.authority, c.authority);
+        }
+        EXPECT_NE(route::Describe(r).find(c.describe), std::string::npos) << route::Describe(r);
+    }
+}
+
+TEST(RouteModel, FollowModeTakesTheBeaconPositionUncorrected) {
+    const route::Reading r = route::Interpret(1, 0, 110200.0, 0);
+    EXPECT_NE(route::Describe(r, 8, 6).find("authority ends at 110200.0 m (uncorrected)"), std::string::npos);
+    EXPECT_NE(route::Describe(r, 8, 3).find("follow stop point moves to 110200.0 m"), std::string::npos);
+    EXPECT_NE(route::Describe(r, 6, 6).find("authority ends at 109980.0 m"), std::string::npos);
+}
+
+class BeaconTable : public testing::Test {
+protected:
+    std::string Write(const std::string& text) {
+        path_ = (std::filesystem::temp_directory_path() / ("cabsim_table_" + std::to_string(::getpid()) + ".csv")).string();
+        std::ofstream(path_, std::ios::binary) << text;
+        return path_;
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+    std::string path_;
+};
+
+TEST_F(BeaconTable, ReadsWhatASpreadsheetExports) {
+    std::vector<Beacon> rows;
+    std::string err;
+    const std::string p = Write("\xEF\xBB\xBFposition,type,signal,to,data,note\r\n"
+                                "99250, 2 ,,99700,102400,\"Harbour, next stop \"\"Mill Lane\"\"\"\r\n"
+                                ",,,,,\r\n"
+                                "108800,12,3,109500,109980,\r\n");
+    ASSERT_TRUE(ReadBeaconTable(p, rows, err)) << err;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at, 99250.0);
+    EXPECT_EQ(rows[0].type, 2);
+    EXPECT_TRUE(rows[0].absolute);
+    EXPECT_EQ(rows[0].to, 99700.0);
+    EXPECT_EQ(rows[0].note, "Harbour, next stop \"Mill Lane\"");
+    EXPECT_EQ(rows[0].where.line, 2);
+    EXPECT_EQ(rows[1].signal, 3);
+    EXPECT_EQ(rows[1].where.line, 4);
+}
+
+TEST_F(BeaconTable, NamesTheCellOfEachFault) {
+    const struct {
+        const char* text;
+        const char* where;
+    } cases[] = {
+        {"type,data\n11,80\n", ":1:1: the header needs a 'position' column"},
+        {"position,type,position\n", ":1:15: column 'position' given twice"},
+        {"position,type,data\n99250,11,80.5\n", ":2:10: data: expected an integer, got '80.5'"},
+        {"position,type,data\n99250,11,3000000000\n", ":2:10: data: integer out of the 32-bit range"},
+        {"position,type\n99250,\n", ":2:1: type: missing"},
+        {"", ":1:1: empty table"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Beacon> rows;
+        std::string err;
+        EXPECT_FALSE(ReadBeaconTable(Write(c.text), rows, err));
+        EXPECT_NE(err.find(c.where), std::string::npos) << err;
+    }
+}
+
+TEST_F(BeaconTable, ReadsStationsInTheirOrder) {
+    std::vector<Station> rows;
+    std::string err;
+    ASSERT_TRUE(ReadStationTable(Write("name,stop,dwell,doors,window,pass\n"
+                                       "Northgate,10000,15,,,\n\"Elm Park, east\",12000,20,right,2.5,yes\n"),
+                                 rows, err))
+        << err;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].doors, "left");
+    EXPECT_EQ(rows[0].dwell, 15.0);
+    EXPECT_EQ(rows[1].name, "Elm Park, east");
+    EXPECT_EQ(rows[1].window, 2.5);
+    EXPECT_TRUE(rows[1].pass);
+    const struct {
+        const char* text;
+        const char* where;
+    } faults[] = {
+        {"name,dwell\nA,10\n", ":1:1: the header needs a 'stop' column"},
+        {"name,stop,doors\nA,100,up\n", ":2:7: doors: expected left, right or both"},
+        {"name,stop\nA,100\nB,90\n", ":3:3: stop: stations must be listed in the order"},
+        {"name,stop,pass\nA,100,maybe\n", ":2:7: pass: expected true or false"},
+    };
+    for (const auto& f : faults) {
+        rows.clear();
+        EXPECT_FALSE(ReadStationTable(Write(f.text), rows, err));
+        EXPECT_NE(err.find(f.where), std::string::npos) << err;
+    }
+}
+
+TEST(LintSettings, LaterSettingsWinAndNamesResolve) {
+    lint::Settings s;
+    const lint::Rule& r = *lint::FindRule("R603");
+    EXPECT_EQ(&r, lint::FindRule("beacon-behind-start"));
+    EXPECT_EQ(s.LevelOf(r), lint::Level::Warn);
+    EXPECT_TRUE(s.Set("layout", lint::Level::Allow));
+    EXPECT_EQ(s.LevelOf(r), lint::Level::Allow);
+    EXPECT_TRUE(s.Set("R603", lint::Level::Deny));
+    EXPECT_EQ(s.LevelOf(r), lint::Level::Deny);
+    EXPECT_EQ(s.Origin(r), "--deny R603");
+    EXPECT_FALSE(s.Set("no-such-rule", lint::Level::Deny));
+}
+
+TEST(LintRules, EveryRuleIsDocumentedUnderTheFixedHeadings) {
+    for (const lint::Rule* r : lint::Rules()) {
+        SCOPED_TRACE(r->id);
+        const std::string e = r->explanation;
+        for (const char* h : {"### What it does", "### Why is this bad?", "### Example", "Use instead"})
+            EXPECT_NE(e.find(h), std::string::npos) << h;
+    }
+}
+
+// The run's record holds a reading against the next frame: a corrected authority end shows on
+// the distance bar as the distance to the fixed location, not to the beacon.
+TEST(BeaconRecord, HoldsTheAuthorityEndAgainstTheDistanceBar) {
+    for (int segments : {6, 16, 3}) {  // 215 m to 102430 is 5.7 segments: bar 6; 16 and 3 disagree
+        std::vector<BeaconRead> reads;
+        BeaconRecorder rec(reads);
+        int32_t panel[cabsignal::kChannelCount] = {};
+        Beacon b;
+        b.type = route::kAuthority;
+        rec.Passed(b, 405.0f, 10.0, 102215.0, 6, panel);  // to 102620: inside 102600..102650
+        panel[cabsignal::kPanelDistanceBarLow] = segments;
+        rec.AfterFrame(6, panel, 40.0f, 102215.0);
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_TRUE(reads[0].corrected);
+        EXPECT_EQ(reads[0].authority, 102430.0);
+        EXPECT_TRUE(reads[0].checked);
+        EXPECT_EQ(reads[0].agrees, segments == 6) << segments;
+    }
+}
+
+TEST(BeaconRecord, ExpectsTheFollowEntryInTheNextFrame) {
+    std::vector<BeaconRead> reads;
+    BeaconRecorder rec(reads);
+    int32_t panel[cabsignal::kChannelCount] = {};
+    Beacon b;
+    b.type = route::kFollow;
+    b.signal = 3;
+    b.data = 109980;
+    rec.Passed(b, 700.0f, 10.0, 108800.0, 6, panel);
+    rec.AfterFrame(6, panel, 60.0f, 108801.0);
+    EXPECT_TRUE(reads[0].checked);
+    EXPECT_FALSE(reads[0].agrees);
+    EXPECT_EQ(reads[0].modeAfter, 6);
+}
+
+}  // namespace
+}  // namespace cabsim
