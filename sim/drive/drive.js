@@ -289,15 +289,28 @@
     o.start(at);
     o.stop(at + len + 0.02);
   };
+  // What the page decided to sound, whether or not it could be heard: {time, channel, what}.
+  const soundLog = [];
+  const note = (channel, what) => {
+    soundLog.push({time: state.time, channel, what});
+    if (soundLog.length > 10000) soundLog.splice(0, 5000);
+  };
   const playSounds = () => {
     if (!sound) return;
     for (const c of channels.sound) {
       const i = c.index;
       const once = soundOnce[i];
       soundOnce[i] = 0;
+      for (let k = 0; k < once; ++k) note(i, 'once');
       const looping = sound[i] === 0;
-      if (looping && !loops[i]) loops[i] = {next: 0};
-      if (!looping) delete loops[i];
+      if (looping && !loops[i]) {
+        loops[i] = {next: 0};
+        note(i, 'loop');
+      }
+      if (!looping && loops[i]) {
+        delete loops[i];
+        note(i, 'stop');
+      }
       if (!audio || muted || audio.state !== 'running') continue;
       if (once > 0) tone(i, audio.currentTime);
       const l = loops[i];
@@ -482,10 +495,13 @@
       advance(state.time + seconds);
       target = Math.max(target, state.time);  // the clock goes on from here
       draw();
+      playSounds();
       return snapshot();
     },
     state: snapshot,
     rate(r) { setRate(r); return this; },
+    // Every sound the page started or stopped: [{time, channel, what: 'once' | 'loop' | 'stop'}].
+    sounds() { return soundLog.slice(); },
     keys() { return cabKeys.map((k) => ({fn: k.fn, code: k.code, meaning: k.meaning, bound: keymap[k.fn]})); },
     keymap() { return Object.assign({}, keymap); },
     callLog() { return readText('/drive.calls'); },
@@ -514,6 +530,9 @@
     done.then((rc) => {
       ended = true;
       if (rc !== 0) setStatus('error', M.UTF8ToString(M._drive_failure()));
+    }).catch((e) => {
+      ended = true;
+      setStatus('error', 'the engine stopped: ' + e);
     });
     readState();
     if (ended || !M.cabWake) return;

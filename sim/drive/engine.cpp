@@ -146,6 +146,9 @@ extern "C" {
 // cannot start (the reason in drive_failure()).
 EMSCRIPTEN_KEEPALIVE int drive_run(const char* path, int keepScript, double seconds, const char* callsPath,
                                    const char* tracePath) {
+    // The page's scenario was read and checked by cabsim drive before it went in. This build
+    // catches no exceptions (emscripten's default, which keeps the frame loop free of them): a
+    // fault here would stop the engine, and the page says so.
     try {
         scenario = cabsim::ReadScenario(path);
     } catch (const cabsim::ScenarioError& e) {
