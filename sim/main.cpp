@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sim/cli/commands.h"
+#include "sim/host/platform.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cabsim::UseUtf8(argc, argv);
     if (argc > 1) {
         for (const Command& c : kCommands)
             if (std::strcmp(argv[1], c.name) == 0) return c.main(argc - 1, argv + 1);

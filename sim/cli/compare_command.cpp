@@ -24,20 +24,31 @@ using namespace cabsim::validate;
 
 constexpr double kReplayTimeout = 600.0;  // s; a committed scenario replays in well under one
 
+#if !defined(_WIN32)
 bool EndsWith(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
+#endif
 
-// Replays `log` into `library` in a child process, writing its trace.
-bool Replay(const std::string& library, const std::string& log, const std::string& trace, const std::string& scratch,
-            std::string& error) {
+// Replays `log` into `library` in a child process, writing its trace: this cabsim, or for a
+// Windows DLL on another system the Windows cabsim under wine.
+bool Replay(const std::string& library, const std::string& log, const std::string& trace,
+            const std::string& wineCabsim, std::string& error) {
+    std::vector<std::string> argv = {SelfPath(), "__replay", library, log, trace};
+#if !defined(_WIN32)
     if (EndsWith(library, ".dll") || EndsWith(library, ".DLL")) {
-        error = library + ": a Windows DLL is replayed by the Windows cabsim under wine, which this build does not have";
-        return false;
+        if (wineCabsim.empty()) {
+            error = library + ": a Windows DLL is replayed by the Windows cabsim under wine: name it with --wine-cabsim";
+            return false;
+        }
+        argv = {"wine", wineCabsim, "__replay", library, log, trace};
     }
+#else
+    (void)wineCabsim;
+#endif
     const std::string out = trace + ".out";
-    const ChildExit exit = RunChild({SelfPath(), "__replay", library, log, trace}, out, kReplayTimeout);
+    const ChildExit exit = RunChild(argv, out, kReplayTimeout);
     if (exit.how == ChildExit::Exited && exit.code == 0) return true;
     std::FILE* f = std::fopen(out.c_str(), "rb");
     std::string said;
@@ -50,7 +61,6 @@ bool Replay(const std::string& library, const std::string& log, const std::strin
         std::fclose(f);
     }
     error = "replaying into " + library + " failed (" + exit.describe + ")" + (said.empty() ? "" : ": " + said);
-    (void)scratch;
     return false;
 }
 
@@ -69,12 +79,15 @@ int CompareCommand(int argc, char** argv) {
         "the recorded calls into both builds and reports the first call at which a handle, panel or "
         "sound entry differs. Exit status 0 identical, 1 they differ, 2 invalid input.",
         "cabsim compare"};
-    std::string libA, libB, scenarioPath;
+    std::string libA, libB, scenarioPath, wineCabsim;
     bool all = false;
     app.add_option("lib_a", libA, "the reference build (runs the scenario)")->required();
     app.add_option("lib_b", libB, "the build compared with it")->required();
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_flag("--all", all, "list every diverging channel over the run, not only the first divergence");
+    app.add_option("--wine-cabsim", wineCabsim,
+                   "the Windows cabsim (cabsim.exe or cabsim64.exe) that replays a .dll under wine");
+    app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
     CLI11_PARSE(app, argc, argv);
 
     Scenario s;
@@ -109,7 +122,7 @@ int CompareCommand(int argc, char** argv) {
         }
     }
     std::string error;
-    if (!Replay(libA, log, traceA, scratch.path(), error) || !Replay(libB, log, traceB, scratch.path(), error)) {
+    if (!Replay(libA, log, traceA, wineCabsim, error) || !Replay(libB, log, traceB, wineCabsim, error)) {
         std::fprintf(stderr, "cabsim compare: %s\n", error.c_str());
         return kExitInvalid;
     }

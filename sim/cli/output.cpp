@@ -4,6 +4,7 @@
 #include <map>
 
 #include "sim/cli/output_platform.h"
+#include "sim/host/platform.h"
 
 namespace cabsim {
 
@@ -12,16 +13,16 @@ namespace {
 namespace stdfs = std::filesystem;
 
 std::string Parent(const std::string& path) {
-    std::string p = stdfs::path(path).parent_path().string();
+    std::string p = Utf8Of(PathOf(path).parent_path());
     return p.empty() ? "." : p;
 }
 
 // The closest folder at or above `path` that exists, or "" when none does.
 std::string ExistingAncestor(const std::string& path) {
-    stdfs::path p = stdfs::path(path);
+    stdfs::path p = PathOf(path);
     if (p.is_relative()) p = stdfs::path(".") / p;
     for (;;) {
-        if (fs::Identify(p.string()).kind != fs::Kind::Missing) return p.string();
+        if (fs::Identify(Utf8Of(p)).kind != fs::Kind::Missing) return Utf8Of(p);
         if (!p.has_parent_path() || p.parent_path() == p) return "";
         p = p.parent_path();
     }
@@ -35,9 +36,9 @@ std::string OutputKey(const std::string& path) {
     fs::Identity dir = fs::Identify(Parent(path));
     if (dir.kind == fs::Kind::Folder)
         return "p" + std::to_string(dir.device) + ":" + std::to_string(dir.node) + "/" +
-               stdfs::path(path).filename().string();
+               fs::FoldName(Utf8Of(PathOf(path).filename()));
     std::error_code ec;
-    return "n" + stdfs::weakly_canonical(stdfs::absolute(path, ec), ec).lexically_normal().string();
+    return "n" + fs::FoldName(Utf8Of(stdfs::weakly_canonical(stdfs::absolute(PathOf(path), ec), ec).lexically_normal()));
 }
 
 }  // namespace
@@ -111,8 +112,8 @@ bool OutputSet::Check(const std::vector<InputFile>& inputs, std::string& error) 
         bool creates = false;
         for (const std::string& f : folders_) {
             std::error_code ec;
-            creates = creates || stdfs::weakly_canonical(stdfs::absolute(dir, ec), ec) ==
-                                     stdfs::weakly_canonical(stdfs::absolute(f, ec), ec);
+            creates = creates || stdfs::weakly_canonical(stdfs::absolute(PathOf(dir), ec), ec) ==
+                                     stdfs::weakly_canonical(stdfs::absolute(PathOf(f), ec), ec);
         }
         if (d.kind != fs::Kind::Folder && !creates) {
             error = what + ": the folder " + dir + (d.kind == fs::Kind::Missing ? " does not exist" : " is not a folder");
@@ -155,17 +156,17 @@ bool OutputSet::Open(std::string& error) {
     for (const std::string& dir : folders_) {
         // Create every missing folder from the top down, remembering which this run made.
         std::vector<stdfs::path> missing;
-        for (stdfs::path p = dir; !p.empty() && fs::Identify(p.string()).kind == fs::Kind::Missing;
+        for (stdfs::path p = PathOf(dir); !p.empty() && fs::Identify(Utf8Of(p)).kind == fs::Kind::Missing;
              p = p.parent_path()) {
             missing.push_back(p);
             if (!p.has_parent_path() || p.parent_path() == p) break;
         }
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-            if (!fs::MakeFolder(it->string(), error)) {
+            if (!fs::MakeFolder(Utf8Of(*it), error)) {
                 Abandon();
                 return false;
             }
-            created_.push_back(it->string());
+            created_.push_back(Utf8Of(*it));
         }
     }
     for (Out& o : outs_) {
@@ -202,6 +203,7 @@ bool OutputSet::Commit(std::string& error) {
         }
         o.temp.clear();
     }
+    created_.clear();  // they hold the outputs now
     done_ = true;
     return true;
 }

@@ -17,6 +17,9 @@ struct Identity {
 };
 
 Identity Identify(const std::string& path);
+// The form of a file name in which two names in one folder are the same file: as it is on POSIX,
+// case-blind on Windows.
+std::string FoldName(const std::string& name);
 // Free bytes for an unprivileged writer on the filesystem holding `folder`, or UINT64_MAX when unknown.
 uint64_t FreeBytes(const std::string& folder);
 bool MakeFolder(const std::string& path, std::string& error);

@@ -22,6 +22,8 @@ Identity Identify(const std::string& path) {
     return id;
 }
 
+std::string FoldName(const std::string& name) { return name; }
+
 uint64_t FreeBytes(const std::string& folder) {
     struct statvfs v {};
     if (::statvfs(folder.c_str(), &v) != 0) return UINT64_MAX;

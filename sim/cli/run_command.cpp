@@ -1,8 +1,6 @@
 // `cabsim SCENARIO`: runs a scenario through the plug-in library as a host would and shows what
 // the cab did. Exit status: 0 every expectation holds, 1 one fails, 2 invalid scenario or I/O error,
 // 3 the library crashed, hung or ended the process.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,8 @@
 #include "sim/lint/render.h"
 #include "sim/cli/summary.h"
 #include "sim/host/guard.h"
+#include "sim/host/library.h"
+#include "sim/host/platform.h"
 #include "sim/report/report.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
@@ -33,19 +33,28 @@ constexpr uint64_t kReportBase = 200000;
 
 uint64_t Frames(const Scenario& s) { return static_cast<uint64_t>(s.endTime / s.step) + 2; }
 
-// Settles the outputs when a library fault ends the process: the call log up to the faulty call
-// is the useful part for a bug report and is kept; every other output is removed.
-struct FaultExit {
+// Settles the outputs when the process ends early. After a library fault the call log up to the
+// faulty call is the useful part for a bug report and is kept; every other output is removed. A
+// run stopped from outside keeps nothing.
+struct EarlyEnd {
     const OutputSet* outputs = nullptr;
     size_t keep = SIZE_MAX;
-    std::string message;  // said after the outputs are settled
+    std::string faultMessage;  // said after the outputs are settled
 };
 
-void OnFault(void* context) {
-    const FaultExit* f = static_cast<const FaultExit*>(context);
-    f->outputs->AbandonNow(f->keep);
-    Guard::Say(f->message.c_str());
+void OnEarlyEnd(void* context, bool libraryFault) {
+    const EarlyEnd* e = static_cast<const EarlyEnd*>(context);
+    e->outputs->AbandonNow(libraryFault ? e->keep : SIZE_MAX);
+    Guard::Say(libraryFault ? e->faultMessage.c_str() : "cabsim: stopped; no output was written\n");
 }
+
+// Guards the run from the moment its outputs exist until they are committed or abandoned.
+struct Armed {
+    Armed(double timeout, EarlyEnd& e) { Guard::Arm(timeout, OnEarlyEnd, &e); }
+    ~Armed() { Guard::Disarm(); }
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
+};
 
 }  // namespace
 
@@ -53,7 +62,7 @@ int RunCommand(int argc, char** argv) {
     CLI::App app{"Runs a scenario through the cabsignal plug-in library and reports what the cab showed."};
     app.footer("Exit status: 0 every expectation holds, 1 one fails (or the library broke the host contract), "
                "2 invalid scenario, usage or I/O error, 3 the library crashed, hung or ended the process.");
-    std::string scenarioPath, library = CABSIM_DEFAULT_LIBRARY, outDir, csvPath, htmlPath, recordPath;
+    std::string scenarioPath, library = DefaultLibrary(), outDir, csvPath, htmlPath, recordPath;
     std::string channelsText, changesPath;
     bool quiet = false, noProgress = false;
     double callTimeout = 10.0;
@@ -78,6 +87,8 @@ int RunCommand(int argc, char** argv) {
     app.add_option("--deny", lintDeny, "make route check RULE an error: the run does not start (see cabsim lint)")
         ->type_name("RULE")->allow_extra_args(false);
     app.add_option("--allow", lintAllow, "do not print route check RULE (id, name, group or all)")->type_name("RULE")->allow_extra_args(false);
+    app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
+    app.set_version_flag("--version", std::string("cabsim ") + CABSIM_VERSION);
     CLI11_PARSE(app, argc, argv);
 
     std::vector<int> csvChannels;
@@ -127,9 +138,9 @@ int RunCommand(int argc, char** argv) {
     OutputSet outputs;
     if (!outDir.empty()) {
         outputs.CreateFolder(outDir);
-        std::string stem = std::filesystem::path(scenarioPath).stem().string();
-        if (csvPath.empty()) csvPath = (std::filesystem::path(outDir) / (stem + ".csv")).string();
-        if (htmlPath.empty()) htmlPath = (std::filesystem::path(outDir) / (stem + ".html")).string();
+        std::string stem = Utf8Of(PathOf(scenarioPath).stem());
+        if (csvPath.empty()) csvPath = Utf8Of(PathOf(outDir) / PathOf(stem + ".csv"));
+        if (htmlPath.empty()) htmlPath = Utf8Of(PathOf(outDir) / PathOf(stem + ".html"));
     }
     const uint64_t frames = Frames(s);
     constexpr size_t kNone = SIZE_MAX;
@@ -145,9 +156,8 @@ int RunCommand(int argc, char** argv) {
     std::string error;
     // Inputs no output may land on: the scenario, the tables it reads and the library.
     std::vector<InputFile> inputs{{scenarioPath, "scenario"}, {library, "library"}};
-    const std::filesystem::path scenarioDir = std::filesystem::path(scenarioPath).parent_path();
-    if (!s.beaconTable.empty()) inputs.push_back({(scenarioDir / s.beaconTable).string(), "beacon table"});
-    if (!s.stationTable.empty()) inputs.push_back({(scenarioDir / s.stationTable).string(), "station table"});
+    if (!s.beaconTable.empty()) inputs.push_back({s.beaconTable, "beacon table"});
+    if (!s.stationTable.empty()) inputs.push_back({s.stationTable, "station table"});
     if (!outputs.Check(inputs, error) || !outputs.Open(error)) {
         std::fprintf(stderr, "cabsim: %s\n", error.c_str());
         return kExitInvalid;
@@ -157,20 +167,18 @@ int RunCommand(int argc, char** argv) {
     opts.library = library;
     opts.csv = csvOut != kNone ? outputs.File(csvOut) : nullptr;
     opts.record = recordOut != kNone ? outputs.File(recordOut) : nullptr;
-    opts.progress = !noProgress && isatty(STDERR_FILENO);
+    opts.progress = !noProgress && IsTerminal(stderr);
     opts.chart = htmlOut != kNone;
     opts.csvChannels = csvChannels;
     cabsim::Results res;
-    FaultExit fault;
-    fault.outputs = &outputs;
-    fault.keep = recordOut;
-    fault.message = recordOut != kNone ? "cabsim: the call log up to and including that call is in " + recordPath +
-                                             "; no other output was written\n"
-                                       : "cabsim: no output was written (--record keeps the calls up to a fault)\n";
-    Guard::Arm(callTimeout, OnFault, &fault);
-    const bool ran = cabsim::Run(s, opts, res, error);
-    Guard::Disarm();
-    if (!ran) {
+    EarlyEnd early;
+    early.outputs = &outputs;
+    early.keep = recordOut;
+    early.faultMessage = recordOut != kNone ? "cabsim: the call log up to and including that call is in " +
+                                                  recordPath + "; no other output was written\n"
+                                            : "cabsim: no output was written (--record keeps the calls up to a fault)\n";
+    Armed armed(callTimeout, early);
+    if (!cabsim::Run(s, opts, res, error)) {
         std::fprintf(stderr, "cabsim: %s\n", error.c_str());
         outputs.Abandon();
         return kExitInvalid;
@@ -195,11 +203,13 @@ int RunCommand(int argc, char** argv) {
     }
     if (!quiet) {
         cabsim::PrintSummary(stdout, s, res, checks);
+        std::printf("\n  cabsim %s, library %s (plug-in interface 0x%08x)\n", CABSIM_VERSION, library.c_str(),
+                    static_cast<unsigned>(res.interfaceVersion));
     } else {
         for (const cabsim::Check& c : checks)
             if (!c.ok) std::printf("%s: FAIL %s\n", s.name.c_str(), c.text.c_str());
     }
-    if (!quiet && !htmlPath.empty()) std::printf("\n  report: %s\n", htmlPath.c_str());
+    if (!quiet && !htmlPath.empty()) std::printf("  report: %s\n", htmlPath.c_str());
     if (!quiet && !csvPath.empty()) std::printf("  trace:  %s\n", csvPath.c_str());
     if (!quiet && !recordPath.empty()) std::printf("  calls:  %s\n", recordPath.c_str());
     if (!quiet && !changesPath.empty()) std::printf("  changes: %s\n", changesPath.c_str());

@@ -14,6 +14,7 @@
 
 #include "sim/cli/commands.h"
 #include "sim/host/library.h"
+#include "sim/host/platform.h"
 #include "sim/validate/check.h"
 #include "sim/validate/guard.h"
 #include "sim/validate/process.h"
@@ -117,6 +118,7 @@ int ValidateCommand(int argc, char** argv) {
     app.add_flag("--list", list, "list the checks (id, strictness, description) and exit");
     app.add_flag("--json", json, "with --list: as JSON");
     app.add_flag("--in-process", inProcess, "run the checks in this process, for a debugger (a crash ends the run)");
+    app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
     CLI11_PARSE(app, argc, argv);
 
     if (list) {
@@ -151,7 +153,7 @@ int ValidateCommand(int argc, char** argv) {
     // start-up code may crash.
     {
         std::string error;
-        if (!std::filesystem::exists(library)) {
+        if (!std::filesystem::exists(PathOf(library))) {
             std::fprintf(stderr, "cabsim validate: %s: no such file\n", library.c_str());
             return kExitInvalid;
         }
@@ -176,6 +178,7 @@ int ValidateCommand(int argc, char** argv) {
     out.Line("cabsim validate " + library);
     out.Line(std::string("  ") + head);
     int passed = 0, failed = 0, warnings = 0, skipped = 0, info = 0;
+    bool interfaceFailed = false;
     for (const Check& c : Checks()) {
         const bool chosen = only.empty() ? c.level <= strictness
                                          : std::find(only.begin(), only.end(), c.id) != only.end();
@@ -183,7 +186,12 @@ int ValidateCommand(int argc, char** argv) {
         Context ctx = base;
         ctx.seed = CheckSeed(seed, c.id);
         const auto t0 = std::chrono::steady_clock::now();
-        const Result r = inProcess ? c.run(ctx) : RunInChild(ctx, c.id, "", "");
+        // The other checks call the exports as the host does: with the interface wrong they
+        // would only report its consequences, or break the validator's own stack.
+        const Result r = interfaceFailed ? Result{Status::Skipped, "the interface check failed"}
+                         : inProcess     ? c.run(ctx)
+                                         : RunInChild(ctx, c.id, "", "");
+        if (std::string(c.id) == "interface" && r.status != Status::Passed) interfaceFailed = true;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         std::string line = std::string(StatusLabel(r.status)) + " " + c.id;
         std::string details = r.details;
@@ -208,10 +216,12 @@ int ValidateCommand(int argc, char** argv) {
                 break;
         }
     }
-    char tally[200];
-    std::snprintf(tally, sizeof tally, "%d checks: %d passed, %d failed, %d warnings, %d skipped, %d figures",
-                  passed + failed + warnings + skipped + info, passed, failed, warnings, skipped, info);
-    out.Line(tally);
+    auto count = [](int n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    out.Line(count(passed + failed + warnings + skipped + info, "check") + ": " + std::to_string(passed) + " passed, " +
+             std::to_string(failed) + " failed, " + count(warnings, "warning") + ", " + std::to_string(skipped) +
+             " skipped, " + count(info, "figure"));
     if (!logPath.empty()) {
         std::string error;
         if (!out.Save(logPath, error)) {
@@ -237,6 +247,7 @@ int ValidateChildCommand(int argc, char** argv) {
     app.add_option("--timeout", ctx.timeout);
     app.add_option("--part", ctx.part);
     app.add_option("--data", ctx.data);
+    app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
     CLI11_PARSE(app, argc, argv);
     ctx.library = library;
     ctx.self = SelfPath();

@@ -27,7 +27,8 @@ set(sim ${PROJECT_SOURCE_DIR}/sim)
 include(${sim}/sources.cmake)
 add_executable(drive_engine
     ${sim}/drive/engine.cpp
-    ${sim}/host/library_static.cpp ${sim}/host/guard_posix.cpp ${CABSIM_COMMON_SOURCES}
+    ${sim}/host/library_static.cpp ${sim}/host/guard_posix.cpp ${sim}/host/platform_posix.cpp
+    ${CABSIM_COMMON_SOURCES}
     ${UPLOT_HEADER} ${REPORT_HEADER})
 target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_include_directories(drive_engine SYSTEM PRIVATE ${toml_include})

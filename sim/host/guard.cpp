@@ -131,8 +131,8 @@ void Guard::Disarm() {
     gContext = nullptr;
 }
 
-void Guard::PendingLog(int fd, const char* data, const size_t* length) {
-    gLogFd = fd;
+void Guard::PendingLog(std::FILE* file, const char* data, const size_t* length) {
+    gLogFd = file != nullptr ? guard::Descriptor(file) : -1;
     gLogData = data;
     gLogLength = length;
 }
@@ -145,7 +145,7 @@ void Guard::Say(const char* text) {
 
 void Guard::Settle() {
     if (gFaulting.exchange(true)) return;
-    if (gFinish != nullptr) gFinish(gContext);
+    if (gFinish != nullptr) gFinish(gContext, false);
 }
 
 void Guard::Fault(const char* what) {
@@ -178,7 +178,7 @@ void Guard::Fault(const char* what) {
     l.Add("\n");
     guard::Write(guard::ErrorFd(), l.text, l.n);
     if (gLogFd >= 0 && gLogData != nullptr && gLogLength != nullptr) guard::Write(gLogFd, gLogData, *gLogLength);
-    if (gFinish != nullptr) gFinish(gContext);
+    if (gFinish != nullptr) gFinish(gContext, true);
     guard::ExitNow(kExitLibraryFault);
 }
 

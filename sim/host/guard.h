@@ -2,12 +2,14 @@
 // into the library: a fatal signal inside a call, a call that does not return within the timeout,
 // or the library ending the process itself is reported with the call, the frame, the time and the
 // position, the pending call log is written out, the run's outputs are settled by the finish
-// hook, and the process exits with status 3.
+// hook, and the process exits with status 3. A run stopped from outside (interrupt, terminate,
+// hang-up) or a fault of cabsim's own also settles the outputs, then ends as the signal says.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace cabsim {
 
@@ -15,8 +17,9 @@ inline constexpr int kExitLibraryFault = 3;
 
 class Guard {
 public:
-    // Runs just before the process ends from a fault; must be async-signal-safe.
-    using Finish = void (*)(void* context);
+    // Runs just before the process ends; must be async-signal-safe. `libraryFault`: the library
+    // faulted (exit 3); otherwise the run was stopped or cabsim itself failed.
+    using Finish = void (*)(void* context, bool libraryFault);
 
     // Starts watching; `timeoutSeconds` <= 0 watches for no hang. One guard at a time.
     static void Arm(double timeoutSeconds, Finish finish, void* context);
@@ -38,15 +41,16 @@ public:
     }
 
     // The call log as far as it is not yet in its file: `*length` bytes at `data`, to go to
-    // descriptor `fd` when the process ends from a fault.
-    static void PendingLog(int fd, const char* data, const size_t* length);
+    // `file` (whose own buffer is kept empty) when the process ends from a fault; nullptr: none.
+    static void PendingLog(std::FILE* file, const char* data, const size_t* length);
 
     // Writes `text` to standard error; async-signal-safe, for finish hooks.
     static void Say(const char* text);
 
     // Used by the platform side and the watchdog: reports the fault and ends the process.
     [[noreturn]] static void Fault(const char* what);
-    // Runs the finish hook once (outputs settled, nothing kept): for a fault that is cabsim's own.
+    // Runs the finish hook once for a run that ends without a library fault (stopped from outside,
+    // or cabsim's own fault).
     static void Settle();
     static bool InCall() { return (seq_.load(std::memory_order_acquire) & 1u) != 0; }
     static bool Armed() { return armed_.load(std::memory_order_acquire); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 namespace cabsim::guard {
 
@@ -11,7 +12,8 @@ void Install();
 // Async-signal-safe writes and the immediate end of the process.
 void Write(int fd, const char* data, size_t length);
 [[noreturn]] void ExitNow(int status);
-// The platform's standard error descriptor.
+// The platform's standard error descriptor, and the descriptor under a stdio file.
 int ErrorFd();
+int Descriptor(std::FILE* f);
 
 }  // namespace cabsim::guard

@@ -35,10 +35,19 @@ void OnSignal(int sig) {
     }
     // Not inside a library call: cabsim's own fault. The outputs are settled, then the signal
     // takes its default course.
-    Guard::Settle();
+    if (Guard::Armed()) Guard::Settle();
     signal(sig, SIG_DFL);
     raise(sig);
 }
+
+// Stopped from outside: the outputs are settled (nothing new is left), then the signal takes its
+// default course, so the exit status says how the run ended.
+void OnStop(int sig) {
+    if (Guard::Armed()) Guard::Settle();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+const int kStop[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void OnExit() {
     if (Guard::Armed()) Guard::Fault("ended the process itself (exit)");
@@ -59,6 +68,10 @@ void Install() {
     sa.sa_flags = SA_ONSTACK | SA_NODEFER;
     sigemptyset(&sa.sa_mask);
     for (const FatalSignal& f : kFatal) sigaction(f.number, &sa, nullptr);
+    struct sigaction stop {};
+    stop.sa_handler = OnStop;
+    sigemptyset(&stop.sa_mask);
+    for (int sig : kStop) sigaction(sig, &stop, nullptr);
     std::atexit(OnExit);
     std::at_quick_exit(OnExit);
 }
@@ -75,5 +88,7 @@ void Write(int fd, const char* data, size_t length) {
 void ExitNow(int status) { ::_exit(status); }
 
 int ErrorFd() { return STDERR_FILENO; }
+
+int Descriptor(std::FILE* f) { return fileno(f); }
 
 }  // namespace cabsim::guard

@@ -18,10 +18,16 @@ public:
     bool Open(const std::string& path, std::string& error);
     // The address of the export `name`, or nullptr.
     void* Find(const char* name) const;
+    // The address of the export with this ordinal (Windows DLLs; nullptr elsewhere).
+    void* FindOrdinal(int ordinal) const;
     bool IsOpen() const { return handle_ != nullptr; }
 
 private:
     void* handle_ = nullptr;
 };
+
+// The plug-in library cabsim loads when none is given: the one beside the program (as a
+// package lays them out); a cabsim in its build tree falls back to the tree's own library.
+std::string DefaultLibrary();
 
 }  // namespace cabsim

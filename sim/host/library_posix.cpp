@@ -22,4 +22,6 @@ bool Library::Open(const std::string& path, std::string& error) {
 
 void* Library::Find(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
 
+void* Library::FindOrdinal(int) const { return nullptr; }  // ELF exports have no ordinals
+
 }  // namespace cabsim

@@ -34,7 +34,7 @@ struct InLibrary {
 
 Plugin::~Plugin() {
     FlushLog();
-    if (log_ != nullptr) Guard::PendingLog(-1, nullptr, nullptr);
+    if (log_ != nullptr) Guard::PendingLog(nullptr, nullptr, nullptr);
 }
 
 void Plugin::Log(const char* format, ...) {
@@ -56,7 +56,11 @@ void Plugin::FlushLog() {
 }
 
 bool Plugin::Open(const std::string& path, std::string& error) {
-    if (!lib_.Open(path, error)) return false;
+    {
+        // Loading runs the library's own initialisers: guarded like any call into it.
+        InLibrary in("the library's start-up code");
+        if (!lib_.Open(path, error)) return false;
+    }
     return Bind(lib_, load_, "Load", path, error) && Bind(lib_, dispose_, "Dispose", path, error) &&
            Bind(lib_, version_, "GetPluginVersion", path, error) &&
            Bind(lib_, spec_, "SetVehicleSpec", path, error) && Bind(lib_, init_, "Initialize", path, error) &&
@@ -72,10 +76,10 @@ void Plugin::Record(std::FILE* log) {
     FlushLog();
     log_ = log;
     if (log_ == nullptr) {
-        Guard::PendingLog(-1, nullptr, nullptr);
+        Guard::PendingLog(nullptr, nullptr, nullptr);
         return;
     }
-    Guard::PendingLog(fileno(log_), logBuf_, &logLen_);
+    Guard::PendingLog(log_, logBuf_, &logLen_);
     Log("cabsignal-calls 1\n");
 }
 

@@ -71,7 +71,7 @@ std::string DocsPage() {
         o << "| " << r->id << " | [" << r->name << "](#" << anchor << "-" << r->name << ") | " << GroupName(r->group)
           << " | " << r->summary << " |\n";
     }
-    o << "\n";
+    o << "\n## Rules\n\n";
     for (const Rule* r : Rules()) {
         std::string e = Explain(*r);
         // One level down inside the page.

@@ -304,6 +304,15 @@
         }
         lastDrop = row.slot;
         dropRow.append(w.el);
+      } else if (row.kind === 'bar') {
+        // The halves of one bar side by side, in the order of the segments they carry.
+        const box = groupBox(row.group);
+        let bar = box.querySelector('.bar-row');
+        if (!bar) { bar = el('div', 'bar-row'); box.append(bar); }
+        const first = k => Number((/segments (\d+)/.exec(k) || [0, 0])[1]);
+        w.el.dataset.first = first(row.meaning);
+        const after = Array.from(bar.children).find(c => Number(c.dataset.first) > first(row.meaning));
+        bar.insertBefore(w.el, after || null);
       } else {
         groupBox(row.group).append(w.el);
       }

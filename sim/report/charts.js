@@ -39,7 +39,7 @@
     const charts = [];
     const timeCharts = [];
     const sync = uPlot.sync('cabsim-time');
-    let hovering = null;
+    let hovering = null, zooming = false;
     const stepped = uPlot.paths.stepped({ align: 1 });
     const fixed = d => (u, v) => v == null ? '-' : v.toFixed(d);
 
@@ -56,6 +56,14 @@
         series: [{ label: 'time s', value: fixed(2) }].concat(series),
         hooks: {},
       }, extra && extra.opts || {});
+      // Zooming one time chart (drag) zooms them all; a double click zooms out.
+      opts.hooks.setScale = [(chart, key) => {
+        if (key !== 'x' || zooming) return;
+        zooming = true;
+        const { min, max } = chart.scales.x;
+        timeCharts.forEach(o => { if (o !== chart) o.setScale('x', { min, max }); });
+        zooming = false;
+      }];
       const u = new uPlot(opts, data, el);
       hookPointer(u, el, left => u.posToVal(left, 'x') * 1000);
       timeCharts.push(u);

@@ -11,6 +11,8 @@
 
 #include "plugin/channels.h"
 #include "report_assets.h"
+#include "sim/host/platform.h"
+#include "sim/report/report.h"
 #include "uplot_assets.h"
 
 namespace cabsim {
@@ -181,7 +183,8 @@ void WriteResults(Json& j, const Results& r, const std::vector<Check>& checks) {
         j.Int(d.to);
         j.Close(']');
     });
-    // The beacons the train read, once the run records them; until then the page says so.
+    // The beacons the train read, once the run records them: an array of {time, position, type,
+    // signal, distance, data}, which the page shows as a table. null: not recorded, no table.
     j.Key("beaconsRead");
     j.Raw("null");
     j.Close('}');
@@ -352,7 +355,7 @@ bool WriteReport(const std::string& path, const Scenario& s, const Results& r, c
         return false;
     }
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenFile(path, "wb");
     if (f == nullptr) {
         error = "cannot write " + path;
         return false;

@@ -60,7 +60,7 @@
 
       bindControls(c) {
         c.scrubber.max = String(opts.endMs);
-        c.scrubber.step = String(Math.max(1, Math.round(stepMs)));
+        c.scrubber.step = '1';  // any ms: frames do not fall on a multiple of a whole step
         c.scrubber.addEventListener('input', () => tl.set(Number(c.scrubber.value), 'scrubber'));
         c.play.addEventListener('click', () => (tl.playing ? tl.pause() : tl.play()));
         c.rates.forEach(b => b.addEventListener('click', () => {
@@ -71,7 +71,9 @@
         c.back.addEventListener('click', () => { tl.pause(); tl.frame(-1); });
         c.fwd.addEventListener('click', () => { tl.pause(); tl.frame(1); });
         document.addEventListener('keydown', e => {
-          if (e.target && (e.target.tagName === 'SELECT' || e.target.tagName === 'INPUT' && e.target.type !== 'range')) return;
+          // A focused button or list takes its own keys (space would press the button too).
+          const tag = e.target && e.target.tagName;
+          if (tag === 'BUTTON' || tag === 'SELECT' || tag === 'INPUT' && e.target.type !== 'range') return;
           if (e.key === ' ') { e.preventDefault(); tl.playing ? tl.pause() : tl.play(); }
           if (e.key === ',') tl.frame(-1);
           if (e.key === '.') tl.frame(1);

@@ -208,33 +208,35 @@ void ChannelRecorder::AfterFrame(int64_t frame, double time, double position, co
 }
 
 void ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* sound) {
-    // Most frames change a handful of entries: compare whole arrays first.
-    if (std::memcmp(held_, panel, sizeof(int32_t) * kChannelCount) != 0) {
-        for (int i = 0; i < kChannelCount; ++i) {
-            if (panel[i] != held_[i]) {
-                held_[i] = panel[i];
-                changes_.push_back(ChannelChange{frame, i, panel[i]});
-            }
-        }
-    }
-    int32_t* heldSound = held_ + kChannelCount;
-    if (std::memcmp(heldSound, sound, sizeof(int32_t) * kChannelCount) != 0) {
-        for (int i = 0; i < kChannelCount; ++i) {
-            if (sound[i] != heldSound[i]) {
-                heldSound[i] = sound[i];
-                changes_.push_back(ChannelChange{frame, kSoundBase + i, sound[i]});
+    for (int half = 0; half < 2; ++half) {
+        const int32_t* now = half == 0 ? panel : sound;
+        const int base = half * kChannelCount;
+        int32_t* held = held_ + base;
+        // A frame changes a handful of entries and the sounds seldom: compare the whole array,
+        // then blocks of 16, before single entries.
+        if (std::memcmp(held, now, sizeof(int32_t) * kChannelCount) == 0) continue;
+        for (int block = 0; block < kChannelCount; block += 16) {
+            if (std::memcmp(held + block, now + block, sizeof(int32_t) * 16) == 0) continue;
+            for (int i = block; i < block + 16; ++i) {
+                if (now[i] == held[i]) continue;
+                held[i] = now[i];
+                changes_.push_back(ChannelChange{frame, base + i, now[i]});
+                if (half == 1 && now[i] == kSoundPlayOnce && triggerCount_ < kChannelCount) triggers_[triggerCount_++] = i;
             }
         }
     }
 }
 
 void ChannelRecorder::TakeTriggers(int64_t nextFrame, int32_t* sound) {
-    for (int i = 0; i < kChannelCount; ++i) {
-        if (sound[i] != kSoundPlayOnce) continue;
+    // An entry holds a trigger only if it changed to 1 since the last take: Take noted each one.
+    for (int k = 0; k < triggerCount_; ++k) {
+        const int i = triggers_[k];
+        if (sound[i] != kSoundPlayOnce || held_[kChannelCount + i] != kSoundPlayOnce) continue;
         sound[i] = kSoundContinue;
         held_[kChannelCount + i] = kSoundContinue;
         changes_.push_back(ChannelChange{nextFrame, kSoundBase + i, kSoundContinue});
     }
+    triggerCount_ = 0;
 }
 
 bool WriteChangesCsv(std::FILE* f, const std::vector<ChannelChange>& changes, const std::vector<FramePlace>& places) {

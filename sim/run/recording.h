@@ -115,6 +115,8 @@ private:
     int32_t held_[kChannelSlots + kVehicleSlots];
     std::vector<ChannelChange> changes_;
     std::vector<FramePlace> places_;
+    int triggers_[cabsignal::kChannelCount];  // sound entries that became 1 since the last take
+    int triggerCount_ = 0;
     double lastTime_ = 0.0, lastPosition_ = 0.0;
 };
 

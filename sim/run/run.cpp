@@ -191,6 +191,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     };
 
     res = Results{};
+    res.interfaceVersion = 0x00020000;  // checked above
     res.topSpeedAt = s.startPosition;
     res.stations.resize(s.stations.size());
     for (size_t i = 0; i < s.stations.size(); ++i) {
@@ -376,6 +377,10 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
 
         if (t >= endMs || (s.endPosition > 0.0 && st.location >= s.endPosition) ||
             (opts.maxFrames > 0 && res.frames >= opts.maxFrames)) {
+            // The charts over time reach the end of the run, even when the train stands still.
+            if (opts.chart && (res.chart.empty() || res.chart.back().time < ts))
+                res.chart.push_back(
+                    ChartPoint{ts, st.location, st.speed, static_cast<float>(permitted), static_cast<float>(target)});
             res.endTime = ts;
             res.endPosition = st.location;
             res.finalMode = mode;

@@ -76,6 +76,7 @@ struct ChartPoint {
 
 struct Results {
     int64_t frames = 0;
+    int32_t interfaceVersion = 0;  // as the library reported it
     double endTime = 0.0, endPosition = 0.0;
     float topSpeed = 0.0f;
     double topSpeedAt = 0.0;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
+#include "sim/host/platform.h"
 #include "sim/scenario/ranges.h"
 
 namespace cabsim {
@@ -82,11 +82,13 @@ public:
 
     // False with `error` empty when the file cannot be opened.
     bool Open(std::string& error) {
-        in_.open(path_, std::ios::binary);
-        if (!in_) {
+        // By UTF-8 name on every platform.
+        std::string bytes, why;
+        if (!ReadWholeFile(path_, bytes, why)) {
             error.clear();
             return false;
         }
+        in_.str(std::move(bytes));
         return true;
     }
 
@@ -202,7 +204,7 @@ private:
     std::vector<const char*> names_;
     size_t required_;
     std::vector<int> at_;
-    std::ifstream in_;
+    std::istringstream in_;
     std::vector<Cell> cells_;
     int line_ = 0;
     bool header_ = false;

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
-#include <filesystem>
 #include <toml++/toml.h>
 
+#include "sim/host/platform.h"
 #include "sim/scenario/ranges.h"
 #include "sim/scenario/beacon_table.h"
 #include "sim/scenario/text_check.h"
@@ -336,11 +333,13 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
     if (const toml::node* n = t.get("beacons")) {
         // A table next to the scenario, as a spreadsheet exports it; its own faults name its lines.
         s.beaconTable = r.Str(t, "route", "beacons", true, "");
-        std::filesystem::path table = std::filesystem::path(s.file).parent_path() / s.beaconTable;
+        // Found beside the scenario; kept as that path, which outputs are checked against.
+        s.beaconTable = Utf8Of(PathOf(s.file).parent_path() / PathOf(s.beaconTable));
+        const std::string& table = s.beaconTable;
         std::string err;
         std::vector<Beacon> rows;
-        if (!ReadBeaconTable(table.string(), rows, err)) {
-            if (err.empty()) r.Fail(n->source(), "route.beacons", "cannot read " + table.string());
+        if (!ReadBeaconTable(table, rows, err)) {
+            if (err.empty()) r.Fail(n->source(), "route.beacons", "cannot read " + table);
             throw ScenarioError(err);
         }
         for (Beacon& b : rows) {
@@ -388,7 +387,6 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         x.where = r.Loc(st);
         if (x.doors != "left" && x.doors != "right" && x.doors != "both")
             r.Fail(st.get("doors")->source(), p + ".doors", "expected \"left\", \"right\" or \"both\"");
-        if (x.dwell < 0) r.Fail(st.get("dwell")->source(), p + ".dwell", "must not be negative");
         if (x.window <= 0) r.Fail(st.get("window")->source(), p + ".window", "must be positive");
         if (!s.stations.empty() && x.stop <= s.stations.back().stop)
             r.Fail(st.get("stop")->source(), p + ".stop", "stations must be listed in the order the train reaches them");
@@ -396,11 +394,13 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
     }
     if (const toml::node* n = t.get("stations")) {
         s.stationTable = r.Str(t, "route", "stations", true, "");
-        std::filesystem::path table = std::filesystem::path(s.file).parent_path() / s.stationTable;
+        // Found beside the scenario; kept as that path, which outputs are checked against.
+        s.stationTable = Utf8Of(PathOf(s.file).parent_path() / PathOf(s.stationTable));
+        const std::string& table = s.stationTable;
         std::string err;
         std::vector<Station> rows;
-        if (!ReadStationTable(table.string(), rows, err)) {
-            if (err.empty()) r.Fail(n->source(), "route.stations", "cannot read " + table.string());
+        if (!ReadStationTable(table, rows, err)) {
+            if (err.empty()) r.Fail(n->source(), "route.stations", "cannot read " + table);
             throw ScenarioError(err);
         }
         if (!rows.empty() && !s.stations.empty() && rows.front().stop <= s.stations.back().stop)
@@ -459,8 +459,6 @@ void ReadDriver(const Reader& r, const toml::table& t, Scenario& s) {
             r.Fail(a.get("power")->source(), p + ".power", "expected a notch from 0 to " + std::to_string(s.vehicle.powerNotches));
         if (x.brake != -1000 && (x.brake < 0 || x.brake > s.vehicle.brakeNotches + 1))
             r.Fail(a.get("brake")->source(), p + ".brake", "expected a notch from 0 to " + std::to_string(s.vehicle.brakeNotches + 1));
-        if (x.hold < 0) r.Fail(a.get("hold")->source(), p + ".hold", "must not be negative");
-        if (x.delay < 0) r.Fail(a.get("delay")->source(), p + ".delay", "must not be negative");
         bool any = x.reverser != -1000 || x.power != -1000 || x.brake != -1000 || x.keyDown != -1000 ||
                    x.keyUp != -1000 || x.key != -1000 || x.horn != -1000 || x.door != 0;
         if (!any) r.Fail(a.source(), p, "does nothing: give reverser, power, brake, key, key_down, key_up, door or horn");
@@ -496,7 +494,7 @@ namespace {
 void CheckScenarioFile(const std::string& path) {
     namespace stdfs = std::filesystem;
     std::error_code ec;
-    stdfs::file_status st = stdfs::status(path, ec);
+    stdfs::file_status st = stdfs::status(PathOf(path), ec);
     const char* what = nullptr;
     switch (st.type()) {
         case stdfs::file_type::directory: what = "is a folder"; break;
@@ -526,11 +524,10 @@ void ThrowParseError(const toml::parse_error& err, const std::string& path) {
 
 Scenario ReadScenario(const std::string& path) {
     CheckScenarioFile(path);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) throw ScenarioError("cannot read " + path + ": " + std::strerror(errno));
-    return ReadScenarioText(text.str(), path);
+    // Read as bytes by UTF-8 name, so that any file name opens on every platform.
+    std::string text, why;
+    if (!ReadWholeFile(path, text, why)) throw ScenarioError("cannot read " + path + ": " + why);
+    return ReadScenarioText(text, path);
 }
 
 Scenario ReadScenarioText(std::string_view text, const std::string& name) {

@@ -119,8 +119,8 @@ struct Scenario {
     // [lint] allow: route checks this scenario means to trip (it says why in a comment).
     std::vector<std::string> lintAllow;
     std::vector<SourceLoc> lintAllowAt;
-    std::string beaconTable;   // route.beacons: the table the beacons came from, or empty
-    std::string stationTable;  // route.stations: the table the stations came from, or empty
+    std::string beaconTable;   // route.beacons: the table the beacons came from (beside the scenario), or empty
+    std::string stationTable;  // route.stations: the table the stations came from (beside the scenario), or empty
 };
 
 // A fault in the scenario input; the message names the file, the line and the field.

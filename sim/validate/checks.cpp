@@ -4,9 +4,10 @@ namespace cabsim::validate {
 
 const std::array<Check, 10> kChecks = {{
     {"interface", 1,
-     "All sixteen exports resolve by name, and GetPluginVersion reports the interface version "
-     "0x00020000. A host binds every export when it loads the plug-in; a missing one and the plug-in "
-     "is not loaded at all.",
+     "All sixteen exports resolve by name (on Windows also by ordinal 1 to 16), and GetPluginVersion "
+     "reports the interface version 0x00020000; on 32-bit Windows every export, called with the exact "
+     "argument bytes the host pushes, removes them all and keeps the callee-saved registers. A host "
+     "binds every export when it loads the plug-in; when this check fails the others are skipped.",
      RunInterface},
     {"start-up", 1,
      "The host's start sequences complete, each in a fresh process: the vehicle record before "
@@ -26,8 +27,8 @@ const std::array<Check, 10> kChecks = {{
      RunStaleArray},
     {"no-allocation", 2,
      "No heap allocation in any call after Load, over the same kind of session: a host calls the "
-     "plug-in in its frame loop, where an allocation can stall a frame. Native builds only; "
-     "unavailable (skipped) in sanitizer builds, whose runtime owns the allocator.",
+     "plug-in in its frame loop, where an allocation can stall a frame. Skipped where cabsim cannot "
+     "replace the allocator: sanitizer builds and Windows.",
      RunNoAllocation},
     {"hostile-values", 2,
      "A session with NaN and infinite speeds, positions and pressures, huge and negative values, "

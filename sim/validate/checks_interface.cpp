@@ -1,6 +1,7 @@
 // interface and start-up: what a host does first with a plug-in.
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "sim/host/library.h"
@@ -8,6 +9,7 @@
 #include "sim/validate/checks.h"
 #include "sim/validate/guard.h"
 #include "sim/validate/session.h"
+#include "sim/validate/stack_x86.h"
 
 namespace cabsim::validate {
 
@@ -20,6 +22,80 @@ constexpr const char* kExports[16] = {"Load",     "Dispose",  "GetPluginVersion"
 constexpr int32_t kInterfaceVersion = 0x00020000;
 
 Result Fail(std::string details) { return Result{Status::Failed, std::move(details)}; }
+
+#if defined(_WIN32)
+// Windows DLLs: the host may bind by ordinal, so 1 to 16 must be the sixteen in their order.
+std::string OrdinalProblems(const Library& lib) {
+    std::string problems;
+    auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
+    for (int i = 0; i < 16; ++i) {
+        void* byOrdinal = lib.FindOrdinal(i + 1);
+        if (byOrdinal == nullptr)
+            add("no export with ordinal " + std::to_string(i + 1) + " (" + kExports[i] + ")");
+        else if (byOrdinal != lib.Find(kExports[i]))
+            add("ordinal " + std::to_string(i + 1) + " is not " + kExports[i]);
+    }
+    if (lib.FindOrdinal(17) != nullptr) add("an export beyond ordinal 16");
+    return problems;
+}
+#endif
+
+// 32-bit x86: every export called with the exact argument bytes the host pushes must return
+// with ESP where the host's convention (the callee removes its arguments) leaves it, and with
+// the callee-saved registers kept.
+std::string StackProblems(const Library& lib) {
+    std::string problems;
+    auto call = [&](int ordinal, const void* args, uint32_t bytes, uint32_t misalign = 0) {
+        const char* name = kExports[ordinal - 1];
+        const PushedCall r = CallPushed(lib.Find(name), args, bytes, misalign);
+        char text[200];
+        if (r.espDelta != 0) {
+            std::snprintf(text, sizeof text,
+                          "%s leaves ESP %d bytes off: it removed %d of its %u argument bytes, where the host's "
+                          "__stdcall convention has the callee remove them all",
+                          name, static_cast<int>(r.espDelta), static_cast<int>(bytes) + static_cast<int>(r.espDelta),
+                          bytes);
+            problems += (problems.empty() ? "" : "; ") + std::string(text);
+        } else if (!r.calleeSavedKept) {
+            problems += (problems.empty() ? "" : "; ") + std::string(name) + " does not keep ESI, EDI and EBX";
+        }
+        return r;
+    };
+    const uint32_t none = 0;
+    call(1, &none, 0);
+    call(3, &none, 0);
+    const ATS_VEHICLESPEC vehicle{kBatteryVehicle.brake, kBatteryVehicle.power, {kBatteryVehicle.brake, 1, 1}};
+    call(4, &vehicle, sizeof vehicle);
+    const int32_t code = 1;
+    call(5, &code, 4);
+    call(9, &code, 4);
+    GuardedArray panel{}, sound{};
+    for (uint32_t misalign = 0; misalign < 16; misalign += 4) {
+        HandleOutput out{};
+        ATS_VEHICLESTATE state{};
+        state.time = static_cast<int32_t>(20 * (misalign + 1));
+        HandleOutput* result = &out;
+        int32_t* panelAddress = panel.data();
+        int32_t* soundAddress = sound.data();
+        // the hidden result address, the 40-byte state, panel, sound: 52 bytes in push order
+        unsigned char elapse[52];
+        std::memcpy(elapse, &result, 4);
+        std::memcpy(elapse + 4, &state, 40);
+        std::memcpy(elapse + 44, &panelAddress, 4);
+        std::memcpy(elapse + 48, &soundAddress, 4);
+        const PushedCall r = call(6, elapse, sizeof elapse, misalign);
+        if (r.eax != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)) && problems.find("Elapse") == std::string::npos)
+            problems += (problems.empty() ? "" : "; ") + std::string("Elapse does not return the hidden result address");
+    }
+    const int32_t key = 99;  // a key code, a notch and an aspect nothing should act on
+    for (int ordinal : {7, 8, 10, 11, 12, 15}) call(ordinal, ordinal == 10 || ordinal == 11 ? static_cast<const void*>(&key) : &none, 4);
+    call(13, &none, 0);
+    call(14, &none, 0);
+    const ATS_BEACONDATA beacon{99, 0, 0.0f, 0};
+    call(16, &beacon, sizeof beacon);
+    call(2, &none, 0);
+    return problems;
+}
 
 // A scripted host for the start sequences: guarded arrays, a clock, each call guarded.
 class ScriptedHost {
@@ -121,6 +197,16 @@ Result RunInterface(const Context& ctx) {
     for (const char* name : kExports)
         if (lib.Find(name) == nullptr) missing += (missing.empty() ? "" : ", ") + std::string(name);
     if (!missing.empty()) return Fail("missing exports: " + missing + " (a host binds all sixteen by name)");
+#if defined(_WIN32)
+    const std::string ordinals = OrdinalProblems(lib);
+    if (!ordinals.empty()) return Fail(ordinals);
+#endif
+    if (StackCheckAvailable()) {
+        GuardEnter("the stack check: each export called with the argument bytes the host pushes");
+        const std::string stack = StackProblems(lib);
+        GuardLeave();
+        if (!stack.empty()) return Fail(stack);
+    }
 
     Plugin p;
     if (!p.Open(ctx.library, error)) return Fail(error);
@@ -135,7 +221,13 @@ Result RunInterface(const Context& ctx) {
                       static_cast<uint32_t>(version), static_cast<uint32_t>(kInterfaceVersion));
         return Fail(text);
     }
-    std::snprintf(text, sizeof text, "all sixteen exports resolve by name; interface version 0x%08" PRIX32,
+    std::snprintf(text, sizeof text, "all sixteen exports resolve by name%s%s; interface version 0x%08" PRIX32,
+#if defined(_WIN32)
+                  " and by ordinal 1 to 16",
+#else
+                  "",
+#endif
+                  StackCheckAvailable() ? "; each removes exactly its argument bytes" : "",
                   static_cast<uint32_t>(version));
     return Result{Status::Passed, text};
 }

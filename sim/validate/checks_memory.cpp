@@ -146,7 +146,7 @@ Result RunArrayBounds(const Context& ctx) { return PlausibleThenHostile<BoundsOb
 Result RunStaleArray(const Context& ctx) { return PlausibleThenHostile<StaleObserver>(ctx, "stale-array"); }
 Result RunNoAllocation(const Context& ctx) {
     if (!AllocCountAvailable())
-        return Result{Status::Skipped, "allocations cannot be counted in this build (sanitizers own the allocator)"};
+        return Result{Status::Skipped, "allocations cannot be counted in this build (only native builds without sanitizers replace the allocator)"};
     return PlausibleThenHostile<AllocObserver>(ctx, "no-allocation");
 }
 Result RunHostileValues(const Context& ctx) { return Complete(ctx, Values::Hostile); }

@@ -1,8 +1,12 @@
 #include "sim/validate/guard.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstring>
@@ -53,14 +57,42 @@ struct Line {
         Add(text);
     }
     void Write() {
+        buf[n++] = '\n';
+#if defined(_WIN32)
+        HANDLE f = CreateFileA(gNotePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return;
+        DWORD written = 0;
+        WriteFile(f, buf, static_cast<DWORD>(n), &written, nullptr);
+        CloseHandle(f);
+#else
         const int fd = open(gNotePath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0) return;
-        buf[n++] = '\n';
         ssize_t ignored = write(fd, buf, n);
         (void)ignored;
         close(fd);
+#endif
+    }
+    void Hex(uint32_t v) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        Add("0x");
+        for (int shift = 28; shift >= 0 && n + 1 < sizeof buf; shift -= 4) buf[n++] = kDigits[(v >> shift) & 15];
     }
 };
+
+#if defined(_WIN32)
+
+// A structured exception nobody handles: note it, then let Windows end the process with it.
+LONG WINAPI OnFatal(EXCEPTION_POINTERS* e) {
+    Line l;
+    l.Add("exception ");
+    l.Hex(static_cast<uint32_t>(e->ExceptionRecord->ExceptionCode));
+    l.Add(" ");
+    l.Call();
+    l.Write();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+#else
 
 void OnFatal(int sig) {
     Line l;
@@ -79,6 +111,8 @@ void OnFatal(int sig) {
     raise(sig);
 }
 
+#endif
+
 void Watch() {
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -91,7 +125,11 @@ void Watch() {
         l.Add(" ms ");
         l.Call();
         l.Write();
+#if defined(_WIN32)
+        TerminateProcess(GetCurrentProcess(), kHungExitCode);
+#else
         kill(getpid(), SIGKILL);
+#endif
     }
 }
 
@@ -99,6 +137,10 @@ void Watch() {
 
 void ArmGuard(const char* notePath) {
     std::strncpy(gNotePath, notePath, sizeof gNotePath - 1);
+#if defined(_WIN32)
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);  // no dialog box, just the exit
+    SetUnhandledExceptionFilter(OnFatal);
+#else
     // Its own stack, so that a stack overflow in the library is still reported.
     static char altStack[65536];
     stack_t ss{};
@@ -109,6 +151,7 @@ void ArmGuard(const char* notePath) {
     sa.sa_handler = OnFatal;
     sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigaction(sig, &sa, nullptr);
+#endif
     std::thread(Watch).detach();
 }
 

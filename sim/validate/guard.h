@@ -9,6 +9,8 @@ namespace cabsim::validate {
 
 // A call that has not returned after this long is taken for a hang.
 inline constexpr int kCallTimeoutMs = 3000;
+// How a hung child ends on Windows, which has no SIGKILL to tell it by.
+inline constexpr unsigned kHungExitCode = 0xC0DE0003u;
 
 // From now on, a fatal signal or a hung call writes one line to `notePath` and ends the process
 // (by that signal, or by SIGKILL for a hang). Call once per process.

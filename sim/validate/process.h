@@ -16,7 +16,7 @@ struct ChildExit {
 // The path of the running executable, to start it again.
 std::string SelfPath();
 
-// Runs `argv` (argv[0] = the program's path) with stdout and stderr going to `outputPath`, and
+// Runs `argv` (argv[0] = the program's path, or a name looked up on PATH) with stdout and stderr going to `outputPath`, and
 // waits at most `timeoutSeconds`; a child still running then is killed.
 ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outputPath, double timeoutSeconds);
 

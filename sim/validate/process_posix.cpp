@@ -33,8 +33,23 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    // A sanitizer that finds a fault in the library aborts rather than exits, so that the
+    // child's guard notes the call it happened in (sanitizer builds only; others ignore these).
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string var = *e;
+        if (var.rfind("ASAN_OPTIONS=", 0) != 0 && var.rfind("UBSAN_OPTIONS=", 0) != 0) env.push_back(var);
+    }
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* old = std::getenv(name);
+        env.push_back(std::string(name) + "=" + (old != nullptr && *old != '\0' ? std::string(old) + ":" : "") +
+                      "abort_on_error=1");
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
         r.describe = "cannot start " + argv[0] + ": " + std::strerror(err);

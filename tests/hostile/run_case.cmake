@@ -70,6 +70,10 @@ if(CONCURRENT)
     if(NOT rc2 EQUAL rc)
         message(FATAL_ERROR "the two runs ended with ${rc} and ${rc2}")
     endif()
+elseif(DEFINED STOP_AFTER)
+    # Stopped from outside: SIGINT after STOP_AFTER seconds (timeout then exits with 124).
+    execute_process(COMMAND timeout --signal=INT ${STOP_AFTER} ${CABSIM} ${ARGS}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 else()
     execute_process(COMMAND ${CABSIM} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 endif()

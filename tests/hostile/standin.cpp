@@ -2,15 +2,24 @@
 // exports the sixteen entry points, passes the driver's handles through and, from 1 s on the
 // host clock, does the one thing a faulty library might. cabsim must name each fault and lose
 // nothing.
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 
 #include "plugin/records.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+// As in the real DLL: __stdcall, the undecorated names come from the .def file.
+#define EXPORT extern "C"
+#define CALL __stdcall
+[[maybe_unused]] static void PauseASecond() { Sleep(1000); }
+#else
+#include <unistd.h>
 #define EXPORT extern "C" __attribute__((visibility("default")))
+#define CALL
+[[maybe_unused]] static void PauseASecond() { sleep(1); }
+#endif
 
 namespace {
 int32_t gBrake = 0, gPower = 0, gReverser = 0;
@@ -24,22 +33,27 @@ constexpr int32_t kFaultFrom = 1000;  // ms on the host clock
 }
 }  // namespace
 
-EXPORT void Load() {}
-EXPORT void Dispose() {}
-EXPORT int32_t GetPluginVersion() {
+#if defined(HOSTILE_CRASH_LOADING)
+// Runs when the library is loaded, before any export is called.
+__attribute__((constructor)) void CrashWhileLoading() { *static_cast<volatile int*>(nullptr) = 1; }
+#endif
+
+EXPORT void CALL Load() {}
+EXPORT void CALL Dispose() {}
+EXPORT int32_t CALL GetPluginVersion() {
 #if defined(HOSTILE_VERSION)
     return 0x00010000;
 #else
     return 0x00020000;
 #endif
 }
-EXPORT void SetVehicleSpec(ATS_VEHICLESPEC) {}
-EXPORT void Initialize(int32_t) {
+EXPORT void CALL SetVehicleSpec(ATS_VEHICLESPEC) {}
+EXPORT void CALL Initialize(int32_t) {
 #if defined(HOSTILE_CRASH_INITIALIZE)
     *static_cast<volatile int*>(nullptr) = 1;
 #endif
 }
-EXPORT HandleOutput Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) {
+EXPORT HandleOutput CALL Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) {
     ++gFrames;
     [[maybe_unused]] const bool fault = state.time >= kFaultFrom;
 #if defined(HOSTILE_CRASH)
@@ -52,7 +66,7 @@ EXPORT HandleOutput Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* soun
     if (fault) std::exit(0);
 #elif defined(HOSTILE_HANG)
     if (fault)
-        for (;;) sleep(1);
+        for (;;) PauseASecond();
 #elif defined(HOSTILE_WILD)
     if (fault) return HandleOutput{-3, 99, 7, 0};
 #elif defined(HOSTILE_INT_MAX)
@@ -64,15 +78,15 @@ EXPORT HandleOutput Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* soun
     (void)sound;
     return HandleOutput{gBrake, gPower, gReverser, 0};
 }
-EXPORT void SetPower(int32_t n) { gPower = n; }
-EXPORT void SetBrake(int32_t n) { gBrake = n; }
-EXPORT void SetReverser(int32_t n) { gReverser = n; }
-EXPORT void KeyDown(int32_t) {}
-EXPORT void KeyUp(int32_t) {}
-EXPORT void HornBlow(int32_t) {}
-EXPORT void DoorOpen() {}
-EXPORT void DoorClose() {}
-EXPORT void SetSignal(int32_t) {}
+EXPORT void CALL SetPower(int32_t n) { gPower = n; }
+EXPORT void CALL SetBrake(int32_t n) { gBrake = n; }
+EXPORT void CALL SetReverser(int32_t n) { gReverser = n; }
+EXPORT void CALL KeyDown(int32_t) {}
+EXPORT void CALL KeyUp(int32_t) {}
+EXPORT void CALL HornBlow(int32_t) {}
+EXPORT void CALL DoorOpen() {}
+EXPORT void CALL DoorClose() {}
+EXPORT void CALL SetSignal(int32_t) {}
 #if !defined(HOSTILE_MISSING_EXPORT)
-EXPORT void SetBeaconData(ATS_BEACONDATA) {}
+EXPORT void CALL SetBeaconData(ATS_BEACONDATA) {}
 #endif

@@ -5,16 +5,18 @@
 // script breaks: each must fail, or the checks would prove nothing.
 //   node report_cab.js <cabsim> <chromium> <scenario> <work dir>
 'use strict';
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
 const [cabsim, chromium, scenario, work] = process.argv.slice(2);
-fs.rmSync(work, { recursive: true, force: true });
+fs.rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 fs.mkdirSync(work, { recursive: true });
 const html = path.join(work, 'report.html');
 const csvPath = path.join(work, 'trace.csv');
-execFileSync(cabsim, ['--quiet', '--no-progress', scenario, '--html', html, '--csv', csvPath, '--channels', 'all']);
+const changesPath = path.join(work, 'changes.csv');
+execFileSync(cabsim, ['--quiet', '--no-progress', scenario, '--html', html, '--csv', csvPath, '--channels', 'all',
+  '--changes', changesPath]);
 
 // The trace: one row per frame; channel columns are p<N>_... and s<N>_....
 const lines = fs.readFileSync(csvPath, 'utf8').split('\n').filter(l => l.length);
@@ -25,9 +27,16 @@ const channelOf = name => {
   return m ? (m[1] === 'p' ? 'panel:' : 'sound:') + m[2] : null;
 };
 const channelCols = header.map((h, i) => [channelOf(h), i]).filter(([c]) => c);
-const rows = lines.slice(1).map(l => l.split(','));
-const T = col('time'), MODE = col('mode'), DOORS = col('doors_open'), DVS = col('dvs_stage'), WIPER = col('p80_wiper');
-const dropCols = header.map((h, i) => [h, i]).filter(([h]) => /_drop$/.test(h)).map(([, i]) => i);
+// The first columns of every row; a whole row only where a moment is checked.
+const BASIC = header.indexOf('p0');
+const rows = lines.slice(1).map(l => l.split(',', BASIC));
+const T = col('time'), MODE = col('mode'), DOORS = col('doors_open'), DVS = col('dvs_stage');
+const rowAt = t => {
+  const i = rows.findIndex(r => r[T] === t);
+  return i < 0 ? null : lines[i + 1].split(',');
+};
+// The change log: which channels the library wrote, and when.
+const changes = fs.readFileSync(changesPath, 'utf8').split('\n').slice(1).filter(l => l.length).map(l => l.split(','));
 
 // The moments: well inside each situation, so that a frame's neighbours are in it too.
 function middle(pred) {
@@ -44,73 +53,133 @@ const moments = {
   'overspeed intervention': middle(r => r[MODE] === '10'),
   'station, doors open': middle((r, i) => r[DOORS] === '1' && Number(r[T]) > 100),
   'vigilance warning': middle(r => Number(r[DVS]) >= 2),
+  // The wiper moves at a frame while a drop lies on a cell.
   'rain, wiper running': (() => {
-    for (let i = 1; i < rows.length; i++)
-      if (rows[i][WIPER] !== rows[i - 1][WIPER] && dropCols.some(c => rows[i][c] === '1')) return rows[i][T];
+    const drops = new Set();
+    for (const [t, , channel, name, , v] of changes) {
+      if (/_drop$/.test(name)) v === '1' ? drops.add(channel) : drops.delete(channel);
+      if (name === 'p80_wiper' && drops.size > 2) return t;
+    }
     throw new Error('no frame with the wiper moving over drops');
   })(),
   'a chime just triggered': (() => {
-    const c = col('s1_chime');
-    const i = rows.findIndex((r, k) => k > 1000 && r[c] === '1');
-    if (i < 0) throw new Error('no chime');
-    return rows[i][T];
+    const c = changes.find(([t, , channel, , , v]) => channel === 'sound:1' && v === '1' && Number(t) > 15);
+    if (!c) throw new Error('no chime');
+    return c[0];
   })(),
 };
 
+// One headless Chromium for every check, driven over its DevTools pipe (fds 3 and 4, messages
+// ending in NUL): a page is opened at an address and read back once it has loaded.
+const written = new Set(changes.map(c => c[2]));
+if (written.size < 50) throw new Error('only ' + written.size + ' channels changed');
+
 const sandbox = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-function dom(file, t) {
-  const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-  try {
-    return execFileSync(chromium, ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile, ...sandbox,
-      '--virtual-time-budget=3000', '--dump-dom', 'file://' + file + '#t=' + t],
-      { encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'], timeout: 120000 });
-  } finally {
-    fs.rmSync(profile, { recursive: true, force: true });
+const profile = fs.mkdtempSync(path.join(work, 'profile-'));
+const browser = spawn(chromium, ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile, ...sandbox, '--remote-debugging-pipe',
+  'about:blank'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+let inbox = '', lastId = 0;
+const replies = new Map();
+browser.stdio[4].on('data', chunk => {
+  inbox += chunk;
+  for (let end; (end = inbox.indexOf('\0')) >= 0;) {
+    const m = JSON.parse(inbox.slice(0, end));
+    inbox = inbox.slice(end + 1);
+    if (m.id && replies.has(m.id)) { replies.get(m.id)(m); replies.delete(m.id); }
+  }
+});
+const send = (method, params, sessionId) => new Promise((resolve, reject) => {
+  const id = ++lastId;
+  replies.set(id, m => (m.error ? reject(new Error(method + ': ' + m.error.message)) : resolve(m.result)));
+  browser.stdio[3].write(JSON.stringify({ id, method, params: params || {}, sessionId }) + '\0');
+});
+let session = null;
+async function open(url) {
+  if (!session) {
+    const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
+    session = (await send('Target.attachToTarget', { targetId, flatten: true })).sessionId;
+    await send('Page.enable', {}, session);
+  }
+  // Through an empty page, so that every address is a new document and not a move within one.
+  await go('about:blank');
+  await go(url);
+  return read();
+}
+async function go(url) {
+  await send('Page.navigate', { url }, session);
+  // Until the page at that address has run its scripts.
+  for (let tries = 0; ; tries++) {
+    const r = await send('Runtime.evaluate', {
+      returnByValue: true,
+      expression: `document.readyState === 'complete' && location.href.split('#')[0] === ${JSON.stringify(url.split('#')[0])}`,
+    }, session).catch(() => ({ result: { value: false } }));
+    if (r.result.value) break;
+    if (tries > 3000) throw new Error('the page at ' + url + ' did not load within a minute');
+    await new Promise(done => setTimeout(done, 20));
   }
 }
-// Every element with data-channel, with its data-value (attributes in any order).
-function widgets(page) {
-  const out = new Map();
-  for (const m of page.matchAll(/<[a-z]+ [^>]*data-channel="([a-z]+:\d+)"[^>]*>/g)) {
-    const v = /data-value="(-?\d+)"/.exec(m[0]);
-    out.set(m[1], v ? v[1] : null);
-  }
-  return out;
+// The page as the checks see it: the status, the cab's moment and every widget.
+async function read() {
+  const r = await send('Runtime.evaluate', {
+    returnByValue: true, awaitPromise: true,
+    expression: `new Promise(done => requestAnimationFrame(() => done({
+      status: (document.getElementById('status') || {}).outerHTML || '',
+      ms: document.getElementById('cab') ? document.getElementById('cab').dataset.ms : null,
+      hash: location.hash,
+      widgets: Array.from(document.querySelectorAll('[data-channel]')).map(e => [e.dataset.channel, e.dataset.value === undefined ? null : e.dataset.value]),
+    })))`,
+  }, session);
+  return r.result.value;
 }
-function statusOf(page) {
-  const m = /<div id="status"[^>]*>[^<]*/.exec(page);
-  return m ? m[0] : '';
+async function setHash(t) {
+  await send('Runtime.evaluate', {
+    awaitPromise: true,
+    expression: `new Promise(done => { addEventListener('hashchange', () => setTimeout(done, 0), { once: true }); location.hash = '#t=${t}'; })`,
+  }, session);
+  return read();
 }
 
-// What must match at one moment; returns the faults found.
-function check(file, name, t) {
-  const page = dom(file, t);
+const statusOf = page => page.status;
+
+// What must match at one moment, for a page opened there (or moved there through its address).
+function check(page, name, t) {
   const faults = [];
   if (!/data-state="ok"/.test(statusOf(page))) faults.push(name + ': the page did not load: ' + statusOf(page));
-  const shown = /id="cab"[^>]*data-ms="(\d+)"/.exec(page);
-  if (!shown || Number(shown[1]) !== Math.round(Number(t) * 1000)) faults.push(name + ': the cab is not at ' + t + ' s');
-  const w = widgets(page);
-  const row = rows.find(r => r[T] === t);
+  if (Number(page.ms) !== Math.round(Number(t) * 1000)) faults.push(name + ': the cab is at ' + page.ms + ' ms, not ' + t + ' s');
+  const w = new Map(page.widgets);
+  if (w.size !== page.widgets.length) faults.push(name + ': two widgets for one channel');
+  const row = rowAt(t);
+  if (!row) return [name + ': no frame at ' + t + ' s in the trace'];
   for (const [channel, i] of channelCols) {
     if (!w.has(channel)) continue;
     if (w.get(channel) !== row[i]) faults.push(name + ' (' + t + ' s): ' + channel + ' shows ' + w.get(channel) + ', the trace holds ' + row[i]);
   }
-  // Every channel the library writes in this run (any value but the idle one) has a widget.
-  for (const [channel, i] of channelCols) {
-    const idle = channel.startsWith('sound:') ? '-10000' : '0';
-    if (!w.has(channel) && rows.some(r => r[i] !== idle))
-      faults.push(name + ': ' + channel + ' (' + header[i] + ') is written by the library but has no widget');
-  }
+  // Every channel the library writes in this run has a widget.
+  for (const channel of written)
+    if (!w.has(channel)) faults.push(name + ': ' + channel + ' is written by the library but has no widget');
   if (w.size < 50) faults.push(name + ': only ' + w.size + ' widgets');
   return faults;
 }
 
+async function main() {
 let faults = [];
 for (const [name, t] of Object.entries(moments)) {
-  const f = check(html, name, t);
+  const f = check(await open('file://' + html + '#t=' + t), name, t);
   console.log((f.length ? 'FAIL ' : 'ok   ') + name + ' at ' + t + ' s');
   faults = faults.concat(f);
+}
+// The address moves the cab of an open report too, and the time line writes it back.
+{
+  const t = moments['overspeed intervention'];
+  const page = await setHash(t);
+  faults = faults.concat(check(page, 'moved there by the address', t));
+  const t2 = moments['a chime just triggered'];
+  const page2 = await send('Runtime.evaluate', {
+    returnByValue: true,
+    expression: `(() => { const s = document.getElementById('scrubber'); s.value = '${Math.round(Number(t2) * 1000)}'; s.dispatchEvent(new Event('input')); return location.hash; })()`,
+  }, session);
+  if (page2.result.value !== '#t=' + Number(t2)) faults.push('the address did not follow the time line: ' + page2.result.value);
 }
 
 // The checks must catch a missing widget and a wrong value.
@@ -119,7 +188,7 @@ const noLamp = page.replace(/\{"id":"panel:45",[^}]*\},/, '');
 if (noLamp === page) faults.push('could not remove panel 45 from the channel table');
 fs.writeFileSync(path.join(work, 'no_lamp.html'), noLamp);
 const t0 = moments['overspeed intervention'];
-const missed = check(path.join(work, 'no_lamp.html'), 'without panel 45', t0);
+const missed = check(await open('file://' + path.join(work, 'no_lamp.html') + '#t=' + t0), 'without panel 45', t0);
 if (!missed.some(f => f.includes('panel:45') && f.includes('no widget'))) faults.push('a channel without a widget went unnoticed');
 // The last change of the mode panel (21) before the moment, given a value it never shows.
 const json = JSON.parse(/<script id="run-data" type="application\/json">(.*?)<\/script>/s.exec(page)[1]);
@@ -133,18 +202,32 @@ else {
   json.changes.value[kAt] = 77;
   const bad = page.replace(/(<script id="run-data" type="application\/json">)(.*?)(<\/script>)/s, (m, a, b, c) => a + JSON.stringify(json) + c);
   fs.writeFileSync(path.join(work, 'wrong_value.html'), bad);
-  const caught = check(path.join(work, 'wrong_value.html'), 'wrong mode value', t0);
+  const caught = check(await open('file://' + path.join(work, 'wrong_value.html') + '#t=' + t0), 'wrong mode value', t0);
   if (!caught.some(f => f.includes('panel:21 shows 77'))) faults.push('a wrong widget value went unnoticed');
 }
 
 // A script error must show as such, not as a cab that matches by luck.
 const broken = page.replace('Cab.build($(', 'Cab.bulid($(');
 fs.writeFileSync(path.join(work, 'broken.html'), broken);
-if (broken === page || !/data-state="error"[^>]*>script error/.test(statusOf(dom(path.join(work, 'broken.html'), t0))))
+if (broken === page || !/data-state="error"[^>]*>script error/.test(statusOf(await open('file://' + path.join(work, 'broken.html') + '#t=' + t0))))
   faults.push('a script error went unnoticed');
 
-if (faults.length) {
-  console.log(faults.slice(0, 30).join('\n'));
-  process.exit(1);
+return faults;
 }
-console.log('every widget matches the trace at ' + Object.keys(moments).length + ' moments');
+
+const closed = new Promise(done => browser.once('exit', done));
+main().then(async faults => {
+  browser.kill();
+  await closed;
+  // Chromium's helpers may still be writing into the profile for a moment after it exits.
+  try { fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }); } catch (e) { /* left for the next run */ }
+  if (faults.length) {
+    console.log(faults.slice(0, 30).join('\n'));
+    process.exit(1);
+  }
+  console.log('every widget matches the trace at ' + Object.keys(moments).length + ' moments');
+}, e => {
+  browser.kill();
+  console.log(e.stack || String(e));
+  process.exit(1);
+});

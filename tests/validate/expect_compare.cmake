@@ -1,7 +1,8 @@
-# Runs `cabsim compare LIB_A LIB_B SCENARIO`. FROM_MS empty: the builds must be identical (exit 0).
-# Otherwise they must differ first at the first frame at or after FROM_MS, in the permitted-speed
-# pointer, at the call that frame is in the call log of the same run (recorded here).
-execute_process(COMMAND ${CABSIM} compare ${LIB_A} ${LIB_B} ${SCENARIO}
+# Runs `cabsim compare LIB_A LIB_B SCENARIO [EXTRA...]`. FROM_MS empty: the builds must be
+# identical (exit 0). Otherwise they must differ first at the first frame at or after FROM_MS, in the permitted-speed
+# pointer, at the call that frame is in the call log of the same run (recorded here); with --all
+# that channel alone, from that call.
+execute_process(COMMAND ${CABSIM} compare ${LIB_A} ${LIB_B} ${SCENARIO} ${EXTRA}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 if(FROM_MS STREQUAL "")
@@ -39,4 +40,13 @@ endif()
 math(EXPR plus1 "${CMAKE_MATCH_1} + 1")
 if(NOT plus1 EQUAL CMAKE_MATCH_2)
     message(FATAL_ERROR "expected B's pointer one above A's")
+endif()
+
+# --all: the one channel changed, where it first differs, and in how many frames.
+execute_process(COMMAND ${CABSIM} compare ${LIB_A} ${LIB_B} ${SCENARIO} ${EXTRA} --all
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}${err}")
+if(NOT rc EQUAL 1 OR NOT out MATCHES ": 1 channel diverges over [0-9]+ calls"
+   OR NOT out MATCHES "\n  panel 11 \\(permitted-speed pointer\\): first at call ${expected} [^\n]*; differs in [0-9]+ frames")
+    message(FATAL_ERROR "--all: expected panel 11 alone, first at call ${expected}")
 endif()

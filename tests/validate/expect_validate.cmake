@@ -1,7 +1,7 @@
-# Runs `cabsim validate LIBRARY` at the highest strictness with a fixed seed. EXPECT_FAIL empty:
+# Runs `cabsim validate LIBRARY` at STRICTNESS with a fixed seed. EXPECT_FAIL empty:
 # every check must pass (warnings allowed) and the exit status be 0. Otherwise exactly that
 # check must fail, and the exit status be 1. EXPECT_UNLOADABLE: exit 2, nothing run.
-execute_process(COMMAND ${CABSIM} validate ${LIBRARY} --strictness 3 --seed 20261221 --timeout 100
+execute_process(COMMAND ${CABSIM} validate ${LIBRARY} --strictness ${STRICTNESS} --seed 20261221 --timeout 100
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 if(EXPECT_UNLOADABLE)
@@ -35,7 +35,7 @@ else()
     if(NOT out MATCHES "FAIL ${EXPECT_FAIL}: [^\n]*${call}\\(seed 20261221\\)")
         message(FATAL_ERROR "the failure must name the call and the seed")
     endif()
-    if(NOT out MATCHES "rerun: [^\n]* validate [^\n]* --check ${EXPECT_FAIL} --seed 20261221 --strictness 3")
+    if(NOT out MATCHES "rerun: [^\n]* validate [^\n]* --check ${EXPECT_FAIL} --seed 20261221 --strictness ${STRICTNESS}")
         message(FATAL_ERROR "no rerun command for ${EXPECT_FAIL}")
     endif()
 endif()

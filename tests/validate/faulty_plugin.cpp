@@ -5,12 +5,27 @@
 // What it does when clean: the reserve arrays until the host passes its own (copied over on
 // every change of address), the driver's handles passed through, the speed on panel 1, the host
 // time in seconds on panel 2, a chime on sound 1 at every key press.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
-#include "plugin/exports.h"
+#include "plugin/records.h"
+
+// The host's convention: __stdcall on 32-bit Windows (undecorated names and ordinals from
+// plugin/cabsignal.def), the platform's own elsewhere.
+#if defined(_WIN32)
+#define STANDIN_CALL __stdcall
+#define ATS_API(type) extern "C" type STANDIN_CALL
+#else
+#define STANDIN_CALL
+#define ATS_API(type) extern "C" __attribute__((visibility("default"))) type
+#endif
+#if defined(FAULT_CDECL)
+#define POWER_CALL __cdecl  // where __stdcall is due: the caller's stack is left 4 bytes off
+#else
+#define POWER_CALL STANDIN_CALL
+#endif
 
 namespace {
 
@@ -67,9 +82,8 @@ ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* hostPanel, int32_t
     std::free(scratch);
 #endif
 #if defined(FAULT_TIME_OF_DAY)
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    panel[9] = static_cast<int32_t>(now.tv_nsec % 1000);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    panel[9] = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() % 1000);
 #endif
 #if defined(FAULT_NAN_CRASH)
     if (std::isnan(state.speed)) {
@@ -87,7 +101,13 @@ ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* hostPanel, int32_t
     return handles;
 }
 
-ATS_API(void) SetPower(int32_t notch) noexcept { handles.power = notch; }
+extern "C"
+#if !defined(_WIN32)
+    __attribute__((visibility("default")))
+#endif
+    void POWER_CALL SetPower(int32_t notch) noexcept {
+    handles.power = notch;
+}
 ATS_API(void) SetBrake(int32_t notch) noexcept { handles.brake = notch; }
 ATS_API(void) SetReverser(int32_t position) noexcept { handles.reverser = position; }
 ATS_API(void) KeyDown(int32_t) noexcept { sound[1] = 1; }

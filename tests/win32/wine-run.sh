@@ -7,6 +7,8 @@ set -eu
 prefix=$1
 shift
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns the Unix arguments into Windows ones by the locale: UTF-8, whatever the caller's.
+export LC_ALL=C.UTF-8
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 

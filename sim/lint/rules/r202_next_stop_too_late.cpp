@@ -14,25 +14,28 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         const Station& prev = *stops[k - 1];
         const Station& st = *stops[k];
         if (prev.stop < s.startPosition - prev.window) continue;  // the train never serves it
+        // Passed in time: before a train that stops short at `prev` comes to rest, or at the start.
+        const double latest = prev.stop - route::kStopShort - route::kStopTolerance;
         const Beacon* late = nullptr;
         bool inTime = false;
         for (const Beacon& b : s.beacons) {
             if (b.type != route::kSection || b.data <= route::kStationAbove || std::fabs(b.data - st.stop) >= 1.0 ||
                 b.at >= st.stop)
                 continue;
-            if (b.at <= prev.stop || b.at <= s.startPosition)
+            if (b.at <= latest || b.at <= s.startPosition)
                 inTime = true;
             else if (late == nullptr)
                 late = &b;
         }
         if (inTime || late == nullptr) continue;
-        char msg[420], help[200];
+        char msg[460], help[200];
         std::snprintf(msg, sizeof msg,
-                      "this beacon names the stop of %s (%s) but stands past the stop of %s (%s): the ATO takes "
-                      "a next stop over only at a door event, so a run started at %s still aims at the stop it "
-                      "held there and does not leave for %s",
-                      st.name.c_str(), M(st.stop).c_str(), prev.name.c_str(), M(prev.stop).c_str(),
-                      prev.name.c_str(), st.name.c_str());
+                      "this beacon names the stop of %s (%s) but stands %s the stop of %s (%s), where a train "
+                      "stopping there passes it only after its doors have opened, if at all: the ATO takes a next "
+                      "stop over only at a door event, so a run started at %s still aims at the stop it held "
+                      "there and does not leave for %s",
+                      st.name.c_str(), M(st.stop).c_str(), late->at > prev.stop ? "past" : "just before",
+                      prev.name.c_str(), M(prev.stop).c_str(), prev.name.c_str(), st.name.c_str());
         std::snprintf(help, sizeof help, "move it before the stop of %s (at %s or earlier), where the train passes it before the doors open",
                       prev.name.c_str(), M(prev.stop - route::kStopShort - route::kStopTolerance - 1.0).c_str());
         sink.Report(self, late->where, msg, help);
@@ -46,7 +49,7 @@ extern const Rule kR202{
     "a next-stop beacon passed only after the station before it is not taken over in time",
     R"md(### What it does
 Finds a station whose only type-2 beacons naming it stand past the stop position of the
-station before it.
+station before it, or less than 5.2 m before it, where a train stopping short never passes them.
 
 ### Why is this bad?
 The ATO copies the announced next stop into the stop it drives to only when the doors open

@@ -36,8 +36,9 @@ lies behind the beacon.
 ### Why is this bad?
 The protection brakes towards an announced lower line speed along a curve that ends at the
 announced position, and switches to the new speed once the train is past it. A position behind
-the beacon is passed already: the new speed applies in the next frame, and a train at the old
-line speed is suddenly far above it and gets an overspeed intervention.
+the beacon is passed already: the new speed applies in the next frame, without a curve, and a
+train at the old line speed finds itself above a lower new one at once: 10 km/h over it, the
+protection intervenes.
 
 ### Example
 ```toml

@@ -12,9 +12,9 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         if (b.type != route::kFollow || static_cast<double>(b.data) > BeaconPosition(b)) continue;
         char msg[320];
         std::snprintf(msg, sizeof msg,
-                      "the follow stop point %d m (data) lies at or behind the follow reference %s: the follow "
-                      "curve towards it has no value, so in follow mode no permitted speed is set and the last "
-                      "one stays in force",
+                      "the follow stop point %d m (data) lies at or behind the follow reference %s: past the "
+                      "follow braking point the curve towards it has no value, so no permitted speed is set "
+                      "there and the last one stays in force",
                       b.data, M(BeaconPosition(b)).c_str());
         sink.Report(self, b.where, msg, "data is the absolute position of the station signal ahead, in whole metres");
     }
@@ -30,9 +30,10 @@ Finds type-12 beacons whose `data` (the stop point, an absolute route position) 
 behind the beacon's own position.
 
 ### Why is this bad?
-In follow mode the protection brakes towards the stop point. Behind the train the braking curve
-is the square root of a negative number: no limit is selected and the permitted speed of the
-frame before stays, so the follow supervision the builder meant does not happen. A relative
+In follow mode the protection brakes to the follow speed at the braking point, then towards
+the stop point. With the stop point behind the train that second curve is the square root of a
+negative number: no limit is selected and the permitted speed of the frame before stays, so the
+follow supervision the builder meant does not happen. A relative
 distance written where the absolute position belongs is the usual cause.
 
 ### Example

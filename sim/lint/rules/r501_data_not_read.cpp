@@ -22,8 +22,8 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         } else if (b.type == route::kLineSpeed && b.data < 0) {
             std::snprintf(msg, sizeof msg,
                           "type-11 data %d is taken as a line speed of %d km/h: the permitted speed is negative and "
-                          "the protection intervenes as soon as the train moves",
-                          b.data, b.data);
+                          "the protection intervenes once the train reaches %d km/h",
+                          b.data, b.data, b.data + 10 > 0 ? b.data + 10 : 0);
             help = "give the line speed in km/h (0 to 999), or speed * 1000000 + position";
         } else if (b.type == route::kRain && (b.data < 0 || b.data > route::kRainMax)) {
             std::snprintf(msg, sizeof msg, "type-21 data %d is outside 0 to 100: the windshield ignores it and the rain stays as it was", b.data);

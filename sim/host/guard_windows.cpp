@@ -1,0 +1,133 @@
+// The guard on Windows: structured exceptions that nothing handles (access violations, stack
+// overflows, ...), the C runtime's abort signal, console stop events, and an exit hook for a
+// library that ends the process. The report is made on a thread of its own, so that a thread whose stack overflowed
+// only has to wake it.
+#include <windows.h>
+#include <io.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sim/host/guard.h"
+#include "sim/host/guard_platform.h"
+
+namespace cabsim::guard {
+
+namespace {
+
+struct FatalException {
+    DWORD code;
+    const char* report;
+};
+const FatalException kFatal[] = {
+    {EXCEPTION_ACCESS_VIOLATION, "crashed with an access violation (invalid memory access)"},
+    {EXCEPTION_STACK_OVERFLOW, "crashed with a stack overflow"},
+    {EXCEPTION_IN_PAGE_ERROR, "crashed with an in-page error (memory it could not read)"},
+    {EXCEPTION_ILLEGAL_INSTRUCTION, "crashed with an illegal instruction"},
+    {EXCEPTION_PRIV_INSTRUCTION, "crashed with a privileged instruction"},
+    {EXCEPTION_INT_DIVIDE_BY_ZERO, "crashed with an integer division by zero"},
+    {EXCEPTION_INT_OVERFLOW, "crashed with an integer overflow"},
+    {EXCEPTION_DATATYPE_MISALIGNMENT, "crashed with a misaligned access"},
+    {EXCEPTION_ARRAY_BOUNDS_EXCEEDED, "crashed with an array bounds fault"},
+    {EXCEPTION_FLT_DIVIDE_BY_ZERO, "crashed with a floating-point division by zero"},
+    {EXCEPTION_FLT_INVALID_OPERATION, "crashed with an invalid floating-point operation"},
+    {EXCEPTION_FLT_OVERFLOW, "crashed with a floating-point overflow"},
+    {EXCEPTION_FLT_UNDERFLOW, "crashed with a floating-point underflow"},
+    {EXCEPTION_FLT_STACK_CHECK, "crashed with a floating-point stack fault"},
+    {EXCEPTION_BREAKPOINT, "stopped at a breakpoint (int 3)"},
+};
+const char kUnknown[] = "crashed with an unhandled exception";
+
+HANDLE gWake = nullptr;   // the faulting thread wakes the reporter
+HANDLE gDone = nullptr;   // the reporter has settled a fault that is cabsim's own
+const char* volatile gReport = nullptr;
+volatile LONG gTaken = 0;
+
+DWORD WINAPI Reporter(void*) {
+    WaitForSingleObject(gWake, INFINITE);
+    if (Guard::Armed() && Guard::InCall()) Guard::Fault(gReport);  // does not return
+    // Not inside a library call: cabsim's own fault. The outputs are settled, then the
+    // exception takes its default course.
+    if (Guard::Armed()) Guard::Settle();
+    SetEvent(gDone);
+    return 0;
+}
+
+LONG WINAPI OnException(EXCEPTION_POINTERS* info) {
+    if (InterlockedExchange(&gTaken, 1) != 0) Sleep(INFINITE);  // one report; the reporter ends the process
+    const char* report = kUnknown;
+    for (const FatalException& f : kFatal)
+        if (f.code == info->ExceptionRecord->ExceptionCode) report = f.report;
+    gReport = report;
+    SetEvent(gWake);
+    WaitForSingleObject(gDone, INFINITE);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int) {
+    if (Guard::Armed() && Guard::InCall()) Guard::Fault("crashed with signal SIGABRT (aborted)");
+    if (Guard::Armed()) Guard::Settle();
+    std::signal(SIGABRT, SIG_DFL);
+    std::raise(SIGABRT);
+}
+
+// Stopped from outside (Ctrl+C, Ctrl+Break, the console closed): the outputs are settled
+// (nothing new is left), then the process ends as an interrupted one does. It ends here rather
+// than by the default handler, whose ExitProcess would run the exit hook below.
+BOOL WINAPI OnStop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (!Guard::Armed()) return FALSE;
+    Guard::Settle();
+    ExitNow(static_cast<int>(STATUS_CONTROL_C_EXIT));
+}
+
+void OnExit() {
+    if (Guard::Armed()) Guard::Fault("ended the process itself (exit)");
+}
+
+}  // namespace
+
+void Install() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    gWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    gDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (gWake != nullptr && gDone != nullptr) {
+        HANDLE reporter = CreateThread(nullptr, 1 << 16, Reporter, nullptr, 0, nullptr);
+        if (reporter != nullptr) {
+            CloseHandle(reporter);
+            // Room for the handler on a thread whose stack overflowed.
+            ULONG guarantee = 1 << 15;
+            SetThreadStackGuarantee(&guarantee);
+            SetUnhandledExceptionFilter(OnException);
+        }
+    }
+    SetConsoleCtrlHandler(OnStop, TRUE);
+    std::signal(SIGABRT, OnAbort);
+    std::atexit(OnExit);
+}
+
+void Write(int fd, const char* data, size_t length) {
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) return;
+    while (length > 0) {
+        DWORD n = 0;
+        if (!WriteFile(h, data, static_cast<DWORD>(length), &n, nullptr) || n == 0) return;
+        data += n;
+        length -= n;
+    }
+}
+
+// Ends at once: no exit hooks, and no detach call into a library that just faulted.
+void ExitNow(int status) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    for (;;) Sleep(INFINITE);
+}
+
+int ErrorFd() { return _fileno(stderr); }
+
+int Descriptor(std::FILE* f) { return _fileno(f); }
+
+}  // namespace cabsim::guard

@@ -1,0 +1,34 @@
+// What cabsim needs from the operating system besides loading the library: files opened by
+// UTF-8 name, the program's own folder, the command line in UTF-8, whether a stream is a
+// terminal. platform_posix.cpp and platform_windows.cpp are the two sides; nothing else in
+// cabsim knows which platform it runs on. Every path here is UTF-8.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace cabsim {
+
+// fopen for a UTF-8 path (Windows opens the wide name); nullptr on failure.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+// The whole file as bytes; on failure false, with the reason (not the name) in `why`.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why);
+// The folder the running program was started from, or "" if it cannot be told.
+std::string ProgramDir();
+bool IsTerminal(std::FILE* f);
+// UTF-8 in and out: replaces argv by the command line in UTF-8 (Windows hands main the ANSI
+// code page; the strings live until the program ends) and has a Windows console show UTF-8
+// until the program ends.
+void UseUtf8(int& argc, char**& argv);
+
+// A UTF-8 string as a path and back, the same on every platform.
+inline std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8Of(const std::filesystem::path& p) {
+    std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+}  // namespace cabsim

@@ -1,0 +1,19 @@
+#include <unistd.h>
+
+#include "sim/host/platform.h"
+
+namespace cabsim {
+
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::string ProgramDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : Utf8Of(exe.parent_path());
+}
+
+bool IsTerminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
+
+void UseUtf8(int&, char**&) {}  // POSIX hands main the bytes as typed, terminals take them
+
+}  // namespace cabsim

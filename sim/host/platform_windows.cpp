@@ -1,0 +1,69 @@
+#include <windows.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "sim/host/platform.h"
+
+namespace cabsim {
+
+namespace {
+std::wstring Wide(const std::string& s) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string Narrow(const wchar_t* w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+    return s;
+}
+}  // namespace
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+}
+
+std::string ProgramDir() {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (n == 0) return std::string();
+        if (n < name.size()) {
+            name.resize(n);
+            break;
+        }
+        name.resize(name.size() * 2);  // a long path: try again with room for it
+    }
+    return Utf8Of(std::filesystem::path(name).parent_path());
+}
+
+bool IsTerminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
+
+void UseUtf8(int& argc, char**& argv) {
+    // The console's code page outlives the program: it is set back when cabsim ends.
+    static UINT consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0 && consoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit([] { SetConsoleOutputCP(consoleCodePage); });
+
+    static std::vector<std::string> strings;
+    static std::vector<char*> pointers;
+    int n = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (wide == nullptr) return;  // keep what main was given
+    strings.clear();
+    for (int i = 0; i < n; ++i) strings.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    pointers.clear();
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    argc = n;
+    argv = pointers.data();
+}
+
+}  // namespace cabsim

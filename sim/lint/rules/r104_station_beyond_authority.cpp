@@ -1,0 +1,90 @@
+// R104: a station that no authority reaches.
+#include <algorithm>
+#include <cstdio>
+
+#include "sim/lint/lint.h"
+
+namespace cabsim::lint {
+
+namespace {
+
+// How far the authority can reach from this beacon: its end, its next section or extension, or
+// its follow stop point.
+double Reach(const Beacon& b) {
+    const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
+    switch (r.effect) {
+        case route::Effect::AuthorityEnd: return std::max(r.authority, r.position);
+        case route::Effect::NextSection:
+        case route::Effect::ExtensionArmed: return r.section;
+        case route::Effect::FollowEntry:
+        case route::Effect::Headway:
+        case route::Effect::FollowPointOnly: return r.followStop;
+        default: return -1.0;
+    }
+}
+
+void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    for (const Station* st : Stops(s)) {
+        if (st->stop <= s.startPosition + st->window) continue;
+        double reach = -1.0;
+        bool any = false;
+        for (const Beacon& b : s.beacons) {
+            if (b.at >= st->stop) continue;
+            const double r = Reach(b);
+            if (r < 0.0) continue;
+            any = true;
+            reach = std::max(reach, r);
+        }
+        if (reach >= st->stop - route::kStopShort) continue;
+        char msg[360], help[200];
+        if (any)
+            std::snprintf(msg, sizeof msg,
+                          "no beacon before %s gives an authority that reaches its stop %s: the furthest ends at "
+                          "%s, so the protection brakes the train to a stop %s short of the platform",
+                          st->name.c_str(), M(st->stop).c_str(), M(reach).c_str(), M(st->stop - reach).c_str());
+        else
+            std::snprintf(msg, sizeof msg,
+                          "no beacon before %s gives any movement authority: the train never runs under cab "
+                          "signalling to its stop %s",
+                          st->name.c_str(), M(st->stop).c_str());
+        std::snprintf(help, sizeof help,
+                      "end an authority a little past the stop (type 2 with data = %.0f and to = %s, for instance) "
+                      "or announce a next section that reaches it",
+                      st->stop, M(st->stop + 30.0).c_str());
+        sink.Report(self, st->where, msg, help);
+    }
+}
+
+}  // namespace
+
+extern const Rule kR104{
+    "R104", "station-beyond-authority", Group::Authority, Level::Warn, "2.1",
+    "a station that no authority end, next section or follow stop point before it reaches",
+    R"md(### What it does
+Finds stations (other than the one the train starts at) whose stop position lies beyond every
+authority end, next section, extension and follow stop point given by the beacons before it.
+
+### Why is this bad?
+Under cab signalling the train may go only as far as its movement authority. If nothing before
+a station extends the authority to its stop, the protection brakes the train to a stop at the
+last authority end, and the ATO, held by the protection, never reaches the platform.
+
+### Example
+```toml
+[[route.beacon]]
+at = 99250.0
+type = 1
+to = 101500.0      # the next station stops at 102000
+```
+
+Use instead: an authority end just past the stop, or a next section that reaches it.
+```toml
+[[route.beacon]]
+at = 99250.0
+type = 2
+to = 102030.0
+data = 102000
+```)md",
+    Check};
+
+}  // namespace cabsim::lint

@@ -1,0 +1,43 @@
+# cabsim validate under wine, through the Windows cabsim: our DLL passes every check at the
+# highest strictness; on 32-bit a stand-in with one __cdecl export fails the interface check
+# (its stack check) and nothing else runs. Included from tests/win32, which sets tag, bits, the
+# wine runner and the prefix fixture.
+set(wine_cabsim sh ${CABSIGNAL_WINE_RUN} ${CABSIGNAL_WINE_PREFIX} $<TARGET_FILE:cabsim>)
+set(validate_script ${PROJECT_SOURCE_DIR}/tests/validate/expect_validate.cmake)
+
+add_test(NAME ${tag}.validate.our_library
+    COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:cabsignal> -DEXPECT_FAIL=
+            -DSTRICTNESS=3 -P ${validate_script})
+set_tests_properties(${tag}.validate.our_library PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
+if(bits EQUAL 32)
+    add_library(faulty_cdecl SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp
+        ${PROJECT_SOURCE_DIR}/plugin/cabsignal.def)
+    target_include_directories(faulty_cdecl PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(faulty_cdecl PRIVATE FAULT_CDECL)
+    target_link_options(faulty_cdecl PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
+        -Wl,--enable-stdcall-fixup)
+    set_target_properties(faulty_cdecl PROPERTIES PREFIX "")
+    cabsignal_apply_flags(faulty_cdecl)
+    add_test(NAME ${tag}.validate.faulty_cdecl
+        COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_cdecl>
+                -DEXPECT_FAIL=interface -DSTRICTNESS=2 -P ${validate_script})
+    set_tests_properties(${tag}.validate.faulty_cdecl PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+endif()
+
+# cabsim compare: our native library and the 32-bit DLL (replayed by cabsim.exe under wine) are
+# identical over every committed scenario. Native cabsim and its library come from the native
+# tree (CABSIGNAL_NATIVE_DIR, set by cabsim.cmake).
+if(bits EQUAL 32)
+    file(GLOB compare_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
+    foreach(file IN LISTS compare_scenarios)
+        get_filename_component(name ${file} NAME_WE)
+        add_test(NAME ${tag}.compare.native_vs_dll.${name}
+            COMMAND ${CMAKE_COMMAND} -DCABSIM=${CABSIGNAL_NATIVE_DIR}/sim/cabsim
+                    -DLIB_A=${CABSIGNAL_NATIVE_DIR}/libcabsignal.so -DLIB_B=$<TARGET_FILE:cabsignal>
+                    "-DEXTRA=--wine-cabsim;$<TARGET_FILE:cabsim>" -DSCENARIO=${file} -DFROM_MS=
+                    -P ${PROJECT_SOURCE_DIR}/tests/validate/expect_compare.cmake)
+        set_tests_properties(${tag}.compare.native_vs_dll.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+            ENVIRONMENT "WINEPREFIX=${CABSIGNAL_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=C.UTF-8")
+    endforeach()
+endif()

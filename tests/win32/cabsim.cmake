@@ -1,0 +1,110 @@
+# cabsim.exe (cabsim64.exe in the 64-bit tree) under wine: every scenario closed loop through the
+# DLL with its expectations and a trace byte-identical to native cabsim's, unusual paths, and
+# libraries it must refuse. Included from this folder's CMakeLists, which sets tag, bits and the
+# wine prefix fixture. Native cabsim comes from the native tree, built before any tests run.
+set(CABSIGNAL_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
+    "Build tree of the native preset, holding the cabsim whose traces the Windows ones must equal")
+set(native_cabsim ${CABSIGNAL_NATIVE_DIR}/sim/cabsim)
+set(wine_cabsim sh ${CABSIGNAL_WINE_RUN} ${CABSIGNAL_WINE_PREFIX} $<TARGET_FILE:cabsim>)
+set(out ${CMAKE_CURRENT_BINARY_DIR}/cabsim)
+# What both cabsims trace, besides the standard columns; the comparison covers all they write.
+set(trace_options)
+
+# One file to copy: cabsim.exe needs no DLL but Windows' own and the plug-in.
+add_test(NAME ${tag}.cabsim.imports
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:cabsim>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.cmake)
+
+file(GLOB scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
+foreach(file IN LISTS scenarios)
+    get_filename_component(name ${file} NAME_WE)
+    add_test(NAME ${tag}.cabsim.${name}
+        COMMAND ${CMAKE_COMMAND} -DNATIVE=${native_cabsim} "-DWINE=${wine_cabsim}"
+                -DSCENARIO=${file} "-DOPTIONS=${trace_options}" -DOUT=${out}/${name}
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/cabsim_vs_native.cmake)
+    set_tests_properties(${tag}.cabsim.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+endforeach()
+
+if(bits EQUAL 32)
+    # A Windows user's folders: spaces and letters beyond ASCII in the program's, the library's,
+    # the scenario's and the outputs' paths.
+    add_test(NAME ${tag}.cabsim.unusual_paths
+        COMMAND ${CMAKE_COMMAND} -DNATIVE=${native_cabsim} -DWINE_RUN=${CABSIGNAL_WINE_RUN}
+                -DPREFIX=${CABSIGNAL_WINE_PREFIX} -DCABSIM=$<TARGET_FILE:cabsim> -DDLL=$<TARGET_FILE:cabsignal>
+                -DSCENARIO=${PROJECT_SOURCE_DIR}/scenarios/ato_stations.toml -DOUT=${out}/paths
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/unusual_paths.cmake)
+    set_tests_properties(${tag}.cabsim.unusual_paths PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+endif()
+
+# Libraries cabsim must refuse, each with a message naming the file and what is wrong, exit 2
+# and no output: one missing, a text file, the DLL of the other width, one export missing.
+add_library(missing_export SHARED ${PROJECT_SOURCE_DIR}/plugin/exports.cpp ${PROJECT_SOURCE_DIR}/plugin/dllmain.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/missing_export.def)
+target_link_libraries(missing_export PRIVATE cabsignal_core)
+target_link_options(missing_export PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
+    -Wl,--enable-stdcall-fixup)
+set_target_properties(missing_export PROPERTIES PREFIX "")
+cabsignal_apply_flags(missing_export)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/not_a_library.dll "a text file that only looks like a DLL by its name\n")
+if(bits EQUAL 32)
+    set(CABSIGNAL_WIN64_DIR ${PROJECT_SOURCE_DIR}/build/win64 CACHE PATH
+        "Build tree of the win64 preset, holding cabsignal64.dll")
+    set(other_dll ${CABSIGNAL_WIN64_DIR}/cabsignal64.dll)
+    set(other_why "a 64-bit DLL, and this cabsim is 32-bit")
+else()
+    set(CABSIGNAL_WIN32_DIR ${PROJECT_SOURCE_DIR}/build/win32 CACHE PATH
+        "Build tree of the win32 preset, holding cabsignal.dll")
+    set(other_dll ${CABSIGNAL_WIN32_DIR}/cabsignal.dll)
+    set(other_why "a 32-bit DLL, and this cabsim is 64-bit")
+endif()
+# name | library | the message
+set(bad_libraries
+    "missing|${out}/no_such_library.dll|cannot load .*no_such_library\\.dll: no such file"
+    "not_a_dll|${CMAKE_CURRENT_BINARY_DIR}/not_a_library.dll|cannot load .*not_a_library\\.dll: not a Windows DLL"
+    "other_width|${other_dll}|cannot load .*cabsignal(64)?\\.dll: ${other_why}"
+    "missing_export|$<TARGET_FILE:missing_export>|missing_export\\.dll: the library has no export SetBeaconData")
+foreach(case IN LISTS bad_libraries)
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 library)
+    list(GET parts 2 regex)
+    set(dir ${out}/invalid_${name})
+    add_test(NAME ${tag}.cabsim.bad_library.${name}
+        COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}"
+                "-DARGS=--library;${library};${PROJECT_SOURCE_DIR}/scenarios/startup.toml;--out;${dir};--record;${dir}/calls.log"
+                -DEXPECT_RC=2 "-DEXPECT_ERR=${regex}" -DNO_OUTPUT_IN=${dir}
+                -P ${PROJECT_SOURCE_DIR}/tests/scenarios/check_run.cmake)
+    set_tests_properties(${tag}.cabsim.bad_library.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+endforeach()
+
+# Libraries that fault inside a call (the stand-ins of tests/hostile, built as DLLs): the guard's
+# Windows side names each fault, exits 3 and keeps only the call log. (A crash in a DLL's start-up
+# code is the system loader's to handle: wine's loader swallows it and the load goes on, so that
+# case of the native table has no Windows counterpart here.)
+# way | the message | the log's last call
+set(faulty_libraries
+    "crash|Elapse crashed with an access violation .*, at 1\\.000 s, frame 60|^Elapse "
+    "crash_initialize|Initialize crashed with an access violation .*, before the first frame|^Initialize "
+    "abort|Elapse crashed with signal SIGABRT \\(aborted\\), at 1\\.000 s|^Elapse "
+    "overflow|Elapse crashed with a stack overflow, at 1\\.000 s|^Elapse "
+    "exit|Elapse ended the process itself \\(exit\\), at 1\\.000 s|^Elapse "
+    "hang|Elapse did not return within 2 s \\(--call-timeout\\), at 1\\.000 s|^Elapse ")
+foreach(case IN LISTS faulty_libraries)
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 way)
+    list(GET parts 1 regex)
+    list(GET parts 2 last)
+    add_library(hostile_${way} SHARED ${PROJECT_SOURCE_DIR}/tests/hostile/standin.cpp ${PROJECT_SOURCE_DIR}/plugin/cabsignal.def)
+    string(TOUPPER ${way} WAY)
+    target_compile_definitions(hostile_${way} PRIVATE HOSTILE_${WAY})
+    target_include_directories(hostile_${way} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(hostile_${way} PRIVATE -O1 -w)
+    target_link_options(hostile_${way} PRIVATE -static -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+    set_target_properties(hostile_${way} PROPERTIES PREFIX "")
+    add_test(NAME ${tag}.cabsim.library_fault.${way}
+        COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:hostile_${way}>
+                -DSCENARIO=${PROJECT_SOURCE_DIR}/tests/hostile/base.toml -DDIR=${out}/fault_${way}
+                "-DEXPECT_ERR=cabsim: library fault: ${regex}" "-DLAST_CALL=${last}"
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/library_fault.cmake)
+    set_tests_properties(${tag}.cabsim.library_fault.${way} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+endforeach()

@@ -1,0 +1,37 @@
+# Runs one scenario through native cabsim and through a Windows cabsim under wine: both must meet
+# the scenario's expectations and write the same CSV trace, byte for byte.
+#   cmake -DNATIVE=<cabsim> -DWINE=<;-list that starts the Windows cabsim> -DSCENARIO=<toml>
+#         -DOPTIONS=<;-list of trace options> -DOUT=<folder> -P cabsim_vs_native.cmake
+if(NOT EXISTS ${NATIVE})
+    message(FATAL_ERROR "${NATIVE} is missing: build the native preset first "
+        "(cmake --preset native && cmake --build --preset native), or point CABSIGNAL_NATIVE_DIR at it")
+endif()
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+foreach(side native windows)
+    if(side STREQUAL native)
+        set(cabsim ${NATIVE})
+    else()
+        set(cabsim ${WINE})
+    endif()
+    execute_process(COMMAND ${cabsim} --quiet --no-progress ${SCENARIO} --csv ${OUT}/${side}.csv ${OPTIONS}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${side} cabsim on ${SCENARIO} exited ${rc}:\n${stdout}${stderr}")
+    endif()
+endforeach()
+
+# A header and frames, or two empty traces would compare equal.
+file(STRINGS ${OUT}/native.csv rows)
+list(LENGTH rows count)
+if(count LESS 2)
+    message(FATAL_ERROR "${OUT}/native.csv: ${count} rows, no frames")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/native.csv ${OUT}/windows.csv RESULT_VARIABLE differ)
+if(differ)
+    execute_process(COMMAND diff ${OUT}/native.csv ${OUT}/windows.csv OUTPUT_VARIABLE delta)
+    string(SUBSTRING "${delta}" 0 4000 delta)
+    message(FATAL_ERROR "native and Windows traces of ${SCENARIO} differ (< native, > Windows):\n${delta}")
+endif()
+math(EXPR frames "${count} - 1")
+message(STATUS "${frames} frames, identical traces: ${OUT}")

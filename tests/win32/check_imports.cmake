@@ -1,0 +1,21 @@
+# Fails unless a Windows program imports only DLLs every Windows has: the C and C++ runtimes and
+# the thread library must be linked in, so that the program runs from a copied folder.
+#   cmake -DOBJDUMP=<objdump> -DEXE=<program> -P check_imports.cmake
+cmake_policy(SET CMP0057 NEW)
+set(allowed kernel32.dll msvcrt.dll ntdll.dll user32.dll advapi32.dll shell32.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" names "${headers}")
+if(NOT names)
+    message(FATAL_ERROR "${EXE}: no import table found")
+endif()
+foreach(entry IN LISTS names)
+    string(REGEX REPLACE "^DLL Name: " "" dll "${entry}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" lower)
+    if(NOT lower IN_LIST allowed)
+        message(FATAL_ERROR "${EXE} imports ${dll}, which is not part of Windows: link it statically")
+    endif()
+endforeach()
