@@ -12,7 +12,9 @@
 
 #include "drive_assets.h"
 #include "plugin/channels.h"
+#include "report_assets.h"
 #include "sim/cli/commands.h"
+#include "sim/run/recording.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -47,7 +49,7 @@ std::string Num(double v) {
 }
 
 // The channel table, as plugin/channels.h has it: index, constant name, values, meaning.
-std::string ChannelTable() {
+std::string ChannelData() {
     std::string o = "{";
     auto rows = [&](const char* group, auto&& table) {
         o += std::string(o.size() > 1 ? "," : "") + "\"" + group + "\":[";
@@ -65,7 +67,18 @@ std::string ChannelTable() {
     rows("keys", [](auto&& row) { CABSIGNAL_KEYS(CABSIM_ROW) });
     rows("beacons", [](auto&& row) { CABSIGNAL_BEACONS(CABSIM_ROW) });
 #undef CABSIM_ROW
-    return o + "}";
+    // The rows the report's cab panel is built from (sim/report/cab.js).
+    o += ",\"table\":[";
+    bool first = true;
+    for (const ChannelInfo& c : ChannelTable()) {
+        o += std::string(first ? "" : ",") + "{\"id\":" + Json(ChannelLabel(c.channel)) +
+             ",\"slot\":" + std::to_string(c.channel) + ",\"column\":" + Json(c.column) +
+             ",\"constant\":" + Json(c.constant) + ",\"meaning\":" + Json(c.meaning) +
+             ",\"values\":" + Json(c.values) + ",\"kind\":" + Json(c.kind) + ",\"group\":" + Json(c.group) +
+             ",\"names\":" + Json(c.names) + "}";
+        first = false;
+    }
+    return o + "]}";
 }
 
 // What the page shows besides the cab: the route (for the track ahead) and the vehicle's handles.
@@ -162,10 +175,11 @@ int DriveCommand(int argc, char** argv) {
     const std::string file = std::filesystem::path(scenarioPath).filename().string();
     const std::string data = "{\"file\":" + Json(file) + ",\"toml\":" + Json(toml) +
                              ",\"keepScript\":" + (keepScript ? "true" : "false") + ",\"seconds\":" + Num(seconds) +
-                             ",\"route\":" + RouteData(s) + ",\"channels\":" + ChannelTable() + "}";
+                             ",\"route\":" + RouteData(s) + ",\"channels\":" + ChannelData() + "}";
     std::string page = kDriveHtml;
-    const bool filled = Fill(page, "/*DRIVE_STYLE*/", kDriveCss) && Fill(page, "/*DRIVE_DATA*/", data) &&
-                        Fill(page, "/*DRIVE_CAB*/", kDriveCabJs) && Fill(page, "/*DRIVE_ENGINE*/", engineJs) &&
+    const bool filled = Fill(page, "/*REPORT_STYLE*/", kReportCss) && Fill(page, "/*DRIVE_STYLE*/", kDriveCss) &&
+                        Fill(page, "/*DRIVE_DATA*/", data) && Fill(page, "/*DRIVE_CAB*/", kCabJs) &&
+                        Fill(page, "/*DRIVE_ENGINE*/", engineJs) &&
                         Fill(page, "/*DRIVE_SCRIPT*/", kDriveJs) && Fill(page, "<!--DRIVE_TITLE-->", s.name);
     if (!filled) {
         std::fprintf(stderr, "cabsim: the page template lacks a placeholder (a build fault)\n");

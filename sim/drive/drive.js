@@ -61,7 +61,8 @@
   loadKeymap();
 
   $('title').textContent = route.name;
-  const cab = CabPanel($('cab'), channels);
+  // The report's cab panel (sim/report/cab.js), built from the same channel table.
+  const cab = Cab.build($('cab'), channels.table, {});
 
   // ---- the engine ----------------------------------------------------------------------------
   let M = null;
@@ -185,7 +186,7 @@
   const keyButtons = {};
   for (const k of cabKeys) {
     const b = document.createElement('button');
-    b.innerHTML = `${k.fn} <small>key ${k.code}</small>`;
+    b.innerHTML = `${k.fn} <small>key ${k.code} · <kbd></kbd></small>`;
     b.title = k.meaning;
     b.addEventListener('pointerdown', (e) => { unlockAudio(); b.setPointerCapture(e.pointerId); keyDown(k.code); });
     b.addEventListener('pointerup', () => keyUp(k.code));
@@ -199,7 +200,11 @@
     reverserBox.querySelectorAll('button').forEach((b) => b.classList.toggle('on', +b.dataset.value === handles.reverser));
   };
   const drawKeys = () => {
-    for (const code in keyButtons) keyButtons[code].classList.toggle('held', held.has(+code));
+    for (const k of cabKeys) {
+      const b = keyButtons[k.code];
+      b.classList.toggle('held', held.has(k.code));
+      b.querySelector('kbd').textContent = keymap[k.fn] || 'unbound';
+    }
   };
 
   // Keyboard: the key map, unless a binding is being changed.
@@ -211,6 +216,7 @@
       rebinding = null;
       saveKeymap();
       drawKeymap();
+      drawKeys();
       return;
     }
     if ($('keymap').open || $('report').open) return;
@@ -246,6 +252,7 @@
     try { localStorage.removeItem(STORE); } catch (e) { /* no storage */ }
     loadKeymap();
     drawKeymap();
+    drawKeys();
   });
 
   // ---- time ----------------------------------------------------------------------------------
@@ -282,15 +289,28 @@
     o.start(at);
     o.stop(at + len + 0.02);
   };
+  // What the page decided to sound, whether or not it could be heard: {time, channel, what}.
+  const soundLog = [];
+  const note = (channel, what) => {
+    soundLog.push({time: state.time, channel, what});
+    if (soundLog.length > 10000) soundLog.splice(0, 5000);
+  };
   const playSounds = () => {
     if (!sound) return;
     for (const c of channels.sound) {
       const i = c.index;
       const once = soundOnce[i];
       soundOnce[i] = 0;
+      for (let k = 0; k < once; ++k) note(i, 'once');
       const looping = sound[i] === 0;
-      if (looping && !loops[i]) loops[i] = {next: 0};
-      if (!looping) delete loops[i];
+      if (looping && !loops[i]) {
+        loops[i] = {next: 0};
+        note(i, 'loop');
+      }
+      if (!looping && loops[i]) {
+        delete loops[i];
+        note(i, 'stop');
+      }
       if (!audio || muted || audio.state !== 'running') continue;
       if (once > 0) tone(i, audio.currentTime);
       const l = loops[i];
@@ -384,7 +404,9 @@
       handles.brake = state.driverBrake;
       drawHandles();
     }
-    cab.update(panel, sound, state);
+    cab.show(panel, sound, {timeMs: Math.round(state.time * 1000), position: state.position, speed: state.speed,
+      brake: state.brake, power: state.power, driverBrake: state.driverBrake, driverPower: state.driverPower,
+      doorsOpen: state.doorsOpen, reverser: state.reverser, pressure: state.pressure});
     $('time').textContent = `${state.time.toFixed(1)} s`;
     $('position').textContent = `${state.position.toFixed(1)} m`;
     $('speed').textContent = `${state.speed.toFixed(1)} km/h`;
@@ -432,9 +454,13 @@
   };
   const stem = DRIVE.file.replace(/\.toml$/, '');
   let reportHtml = '';
+  let reportUrl = null;
   $('show-report').addEventListener('click', () => {
     reportHtml = report();
-    $('report-frame').srcdoc = reportHtml;
+    // A document of its own (not srcdoc), so the report can keep its moment in its address.
+    if (reportUrl) URL.revokeObjectURL(reportUrl);
+    reportUrl = URL.createObjectURL(new Blob([reportHtml], {type: 'text/html'}));
+    $('report-frame').src = reportUrl;
     $('report').showModal();
   });
   $('report-close').addEventListener('click', () => $('report').close());
@@ -469,10 +495,13 @@
       advance(state.time + seconds);
       target = Math.max(target, state.time);  // the clock goes on from here
       draw();
+      playSounds();
       return snapshot();
     },
     state: snapshot,
     rate(r) { setRate(r); return this; },
+    // Every sound the page started or stopped: [{time, channel, what: 'once' | 'loop' | 'stop'}].
+    sounds() { return soundLog.slice(); },
     keys() { return cabKeys.map((k) => ({fn: k.fn, code: k.code, meaning: k.meaning, bound: keymap[k.fn]})); },
     keymap() { return Object.assign({}, keymap); },
     callLog() { return readText('/drive.calls'); },
@@ -501,6 +530,9 @@
     done.then((rc) => {
       ended = true;
       if (rc !== 0) setStatus('error', M.UTF8ToString(M._drive_failure()));
+    }).catch((e) => {
+      ended = true;
+      setStatus('error', 'the engine stopped: ' + e);
     });
     readState();
     if (ended || !M.cabWake) return;

@@ -14,6 +14,7 @@
 
 #include "plugin/channels.h"
 #include "sim/host/trace.h"
+#include "sim/run/recording.h"
 #include "sim/report/report.h"
 #include "sim/run/driver.h"
 #include "sim/run/expectations.h"
@@ -43,9 +44,10 @@ enum StateField : int {
 
 class PageDriver : public cabsim::Driver {
 public:
-    void Frame(const Observation& o, const HandleOutput& out) override {
+    void Frame(const Observation& o, const HandleOutput& out, const cabsim::ChannelRecorder& recorded) override {
         last_ = o;
         out_ = out;
+        recorded_ = &recorded;
         if (trace_ != nullptr) {
             cabsim::TraceHead(frames_, out, line_);
             cabsim::TraceChanges('p', o.panel, panelTrace_, line_);
@@ -63,6 +65,8 @@ public:
         Publish();
         if (o.time >= granted_) cab_wait();
     }
+
+    void Start(Controls& c) override { controls_ = &c; }
 
     void Act(Controls& c) override {
         for (const Pending& p : pending_) {
@@ -83,6 +87,10 @@ public:
     void Grant(double seconds) { granted_ = seconds; }
     void SetTrace(std::FILE* f) { trace_ = f; }
     const Observation& Last() const { return last_; }
+    const cabsim::ChannelRecorder* Recorded() const { return recorded_; }
+    void FlushLog() {
+        if (controls_ != nullptr) controls_->FlushLog();
+    }
     double* State() { return state_; }
     void Publish() {
         const Observation& o = last_;
@@ -101,12 +109,17 @@ public:
         state_[kStation] = o.station;
         state_[kFrames] = static_cast<double>(frames_);
     }
-    void End() { state_[kEnded] = 1; }
+    void End() {
+        state_[kEnded] = 1;
+        controls_ = nullptr;  // the run and its controls are gone
+    }
     int32_t* Once() { return once_; }
 
 private:
     Observation last_;
     HandleOutput out_{};
+    const cabsim::ChannelRecorder* recorded_ = nullptr;
+    Controls* controls_ = nullptr;
     std::vector<Pending> pending_;
     double granted_ = 0.0;
     long frames_ = 0;
@@ -133,6 +146,9 @@ extern "C" {
 // cannot start (the reason in drive_failure()).
 EMSCRIPTEN_KEEPALIVE int drive_run(const char* path, int keepScript, double seconds, const char* callsPath,
                                    const char* tracePath) {
+    // The page's scenario was read and checked by cabsim drive before it went in. This build
+    // catches no exceptions (emscripten's default, which keeps the frame loop free of them): a
+    // fault here would stop the engine, and the page says so.
     try {
         scenario = cabsim::ReadScenario(path);
     } catch (const cabsim::ScenarioError& e) {
@@ -182,12 +198,33 @@ EMSCRIPTEN_KEEPALIVE int drive_report() {
     r.endPosition = o.position;
     r.finalMode = o.mode;
     r.finalHolds.clear();
-    for (const cabsim::Condition& c : scenario.expect.final) r.finalHolds.push_back(o.panel != nullptr && c.Holds(o));
+    if (const cabsim::ChannelRecorder* rec = driver.Recorded(); rec != nullptr) {
+        r.changes = rec->Changes();
+        r.places = rec->Places();
+    }
+    // What a finished run notes for its messages, for the moment reached (the closest moment of a
+    // condition not yet seen is only known at the end).
+    char at[32];
+    std::snprintf(at, sizeof at, "%.2f s", o.time);
+    r.finalValues.clear();
+    for (const cabsim::Condition& c : scenario.expect.final) {
+        r.finalHolds.push_back(o.panel != nullptr && c.Holds(o));
+        r.finalValues.push_back(std::string(at) + ": " + (o.panel != nullptr ? c.Values(o) : std::string()));
+    }
+    r.seenClosest.assign(scenario.expect.seen.size(), "");
+    r.neverValues.clear();
+    for (double t : r.neverAt) {
+        std::snprintf(at, sizeof at, "%.2f s", t);
+        r.neverValues.push_back(at);
+    }
     std::vector<cabsim::Check> checks = cabsim::CheckExpectations(scenario, r);
     return cabsim::WriteReport("/report.html", scenario, r, checks, failure) ? 0 : 2;
 }
 
 // Puts everything recorded so far into the call log and trace files.
-EMSCRIPTEN_KEEPALIVE int drive_flush() { return std::fflush(nullptr); }
+EMSCRIPTEN_KEEPALIVE int drive_flush() {
+    driver.FlushLog();
+    return std::fflush(nullptr);
+}
 
 }  // extern "C"

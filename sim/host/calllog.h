@@ -1,7 +1,8 @@
 // The call log (`cabsignal-calls 1`, one call a line, floats as their bit patterns) and its
 // replay: the line reader, the host buffers the log names, and the replayer that feeds every
 // call to a library and writes the replay trace (after every Elapse: the returned handles and
-// every panel and sound entry that changed since that buffer was last reported).
+// every panel and sound entry that changed since that buffer was last reported; then the sound
+// triggers are taken, as cabsim's host takes them).
 //
 // Header-only and standard C++ only, so that the native and the Windows replay tools and
 // cabsim compare share it. `Lib` is anything with the sixteen calls as members, function
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/channels.h"
 #include "plugin/records.h"
 #include "sim/host/trace.h"
 
@@ -233,6 +235,12 @@ struct Replayer {
         buffers.Report(soundId, 's', line);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), trace);
+        // As cabsim's host does after every frame: every sound triggered once is started and its
+        // entry left at "continue" (the library never writes a trigger back itself), so the trace
+        // is what the host saw while it recorded the log.
+        if (sound != nullptr)
+            for (int i = 0; i < kEntries; ++i)
+                if (sound[i] == cabsignal::kSoundPlayOnce) sound[i] = cabsignal::kSoundContinue;
         return true;
     }
 };

@@ -41,12 +41,13 @@ public:
     void DoorClose();
     void SetSignal(int32_t aspect);
     void SetBeaconData(const ATS_BEACONDATA& beacon);
+    // Writes out what the call log holds so far (it is otherwise written in blocks).
+    void FlushLog();
 
 private:
     // The call log goes through one buffer that is written out in blocks; what is not yet written
     // is handed to the guard, so a fault ends the log with the call that caused it.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void FlushLog();
     void LogInt(const char* name, int32_t v);
     int BufferId(const int32_t* p);
 

@@ -19,4 +19,6 @@ void Controls::Doors(bool open) {
     doorsOpen_ = open;
 }
 
+void Controls::FlushLog() { lib_.FlushLog(); }
+
 }  // namespace cabsim

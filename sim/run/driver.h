@@ -9,6 +9,7 @@
 
 namespace cabsim {
 
+class ChannelRecorder;
 class Plugin;
 
 // The driver's handles, keys and the doors, as the run loop holds them.
@@ -23,6 +24,8 @@ public:
     void KeyUp(int key);
     void Horn(int type);
     void Doors(bool open);
+    // Writes out the call log so far, so that it can be read while the run goes on.
+    void FlushLog();
 
 private:
     Plugin& lib_;
@@ -35,8 +38,11 @@ private:
 class Driver {
 public:
     virtual ~Driver() = default;
-    // After each frame: what the cab shows (o.panel, o.sound) and what the library returned.
-    virtual void Frame(const Observation& o, const HandleOutput& out) = 0;
+    // Once, before the first frame: the controls, valid until the run ends.
+    virtual void Start(Controls&) {}
+    // After each frame: what the cab shows (o.panel, o.sound), what the library returned, and
+    // every channel change the host has recorded up to this frame.
+    virtual void Frame(const Observation& o, const HandleOutput& out, const ChannelRecorder& recorded) = 0;
     // Between that frame and the next, after the route's events and the script.
     virtual void Act(Controls& controls) = 0;
 };

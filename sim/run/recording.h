@@ -106,6 +106,8 @@ public:
     // Every change, in the order taken; and for every frame that changed something, where it was.
     std::vector<ChannelChange>& Changes() { return changes_; }
     std::vector<FramePlace>& Places() { return places_; }
+    const std::vector<ChannelChange>& Changes() const { return changes_; }
+    const std::vector<FramePlace>& Places() const { return places_; }
     const int32_t* Current() const { return held_; }
 
 private:

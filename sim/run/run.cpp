@@ -254,6 +254,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     double lastChartTime = -1e9;
     double elapsedLocation = 0.0;  // what the library holds as the train position
     Controls controls(lib, drvReverser, drvPower, drvBrake, doorsOpen);
+    if (opts.driver != nullptr) opts.driver->Start(controls);
     BeaconRecorder beaconsRead(res.beacons);
 
     for (int64_t n = 0;; ++n) {
@@ -372,7 +373,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             std::fprintf(stderr, "\r  %7.1f s  %10.1f m  %6.1f km/h  %3.0f%%  ", ts, st.location, st.speed, frac * 100.0);
         }
 
-        if (opts.driver != nullptr) opts.driver->Frame(obs, out);
+        if (opts.driver != nullptr) opts.driver->Frame(obs, out, recorder);
 
         if (t >= endMs || (s.endPosition > 0.0 && st.location >= s.endPosition) ||
             (opts.maxFrames > 0 && res.frames >= opts.maxFrames)) {

@@ -124,9 +124,13 @@ test('an overspeed by hand trips the emergency brake, and key 3 at standstill re
   assert.equal(s.panel[25], 1, 'brake-intervention lamp');
   assert.equal(s.sound[2], 0, 'the warning loops');
   s = await until(page, 's.speed === 0', 120);
+  const warning = (what) => page.evaluate((w) => cab.sounds().filter((e) => e.channel === 2 && e.what === w), what);
+  assert.equal((await warning('loop')).length, 1, 'the warning tone loops from the trip on');
+  assert.equal((await warning('stop')).length, 0);
   // The release key does nothing while the train still moves, and releases once it stands.
   s = await page.evaluate(() => { cab.run(1); cab.press('release'); return cab.run(1); });
   assert.notEqual(s.mode, 10, 'still in the intervention after key 3');
+  assert.equal((await warning('stop')).length, 1, 'the warning tone stops with the release');
   assert.ok(s.brake < 9, `brake ${s.brake} after the release`);
   s = await page.evaluate(() => { cab.handle({power: 3}); return cab.run(10); });
   assert.ok(s.speed > 5, `the train moves on after the release (${s.speed} km/h)`);
