@@ -2,6 +2,9 @@
 // command's own arguments) and returns the process exit status.
 #pragma once
 
+#include <span>
+#include <string>
+
 namespace cabsim {
 
 // Exit statuses shared by every command.
@@ -23,5 +26,17 @@ int ReplayChildCommand(int argc, char** argv);
 int LintCommand(int argc, char** argv);
 // cabsim drive SCENARIO --html PAGE: write a page in which a person drives the scenario's train.
 int DriveCommand(int argc, char** argv);
+
+// The command table: `cabsim NAME ...` starts NAME's function with argv shifted by one.
+struct Command {
+    const char* name;
+    int (*main)(int argc, char** argv);
+    const char* usage;    // empty for the commands cabsim starts itself in child processes
+    const char* summary;
+};
+std::span<const Command> Commands();
+const Command* FindCommand(const char* name);  // nullptr: no such command
+// The user's commands, one a line, for --help.
+std::string CommandList();
 
 }  // namespace cabsim

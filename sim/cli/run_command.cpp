@@ -60,7 +60,8 @@ struct Armed {
 
 int RunCommand(int argc, char** argv) {
     CLI::App app{"Runs a scenario through the cabsignal plug-in library and reports what the cab showed."};
-    app.footer("Exit status: 0 every expectation holds, 1 one fails (or the library broke the host contract), "
+    app.footer(CommandList() +
+               "\nExit status: 0 every expectation holds, 1 one fails (or the library broke the host contract), "
                "2 invalid scenario, usage or I/O error, 3 the library crashed, hung or ended the process.");
     std::string scenarioPath, library = DefaultLibrary(), outDir, csvPath, htmlPath, recordPath;
     std::string channelsText, changesPath;

@@ -1,0 +1,42 @@
+#include "sim/cli/commands.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cabsim {
+
+namespace {
+
+// `usage` empty: a command cabsim starts itself (a child process), not listed for users.
+constexpr Command kCommands[] = {
+    {"run", RunCommand, "cabsim [run] SCENARIO [options]", "run a scenario through the library"},
+    {"lint", LintCommand, "cabsim lint SCENARIO", "check a route's beacons and stations without running it"},
+    {"validate", ValidateCommand, "cabsim validate LIBRARY", "check any plug-in of this interface"},
+    {"compare", CompareCommand, "cabsim compare LIB_A LIB_B SCENARIO", "find where two builds first differ"},
+    {"drive", DriveCommand, "cabsim drive SCENARIO --html PAGE", "write a page to drive the train by hand"},
+    {"__check", ValidateChildCommand, "", ""},
+    {"__replay", ReplayChildCommand, "", ""},
+};
+
+}  // namespace
+
+std::span<const Command> Commands() { return kCommands; }
+
+const Command* FindCommand(const char* name) {
+    for (const Command& c : kCommands)
+        if (std::strcmp(name, c.name) == 0) return &c;
+    return nullptr;
+}
+
+std::string CommandList() {
+    std::string out = "Commands (each has --help):\n";
+    for (const Command& c : kCommands) {
+        if (*c.usage == '\0') continue;
+        std::string line = std::string("  ") + c.usage;
+        line.resize(std::max<size_t>(line.size() + 2, 40), ' ');
+        out += line + c.summary + "\n";
+    }
+    return out;
+}
+
+}  // namespace cabsim
