@@ -16,7 +16,7 @@ add_custom_command(
 target_sources(cabsim_lib PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cli/drive_command.cpp ${DRIVE_HEADER})
 target_compile_definitions(cabsim_lib PRIVATE CABSIM_DEFAULT_DRIVE_ENGINE="${CABSIGNAL_WASM_DIR}/drive_engine.js")
 
-# Natively: the tests run cabsim and a browser on this machine.
+# The page is made and driven on the build machine: the Windows trees' cabsim has no tests here.
 if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
     include(${PROJECT_SOURCE_DIR}/tests/drive/drive_tests.cmake OPTIONAL)
 endif()

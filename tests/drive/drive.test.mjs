@@ -29,7 +29,8 @@ after(async () => { if (browser) await browser.close(); });
 async function open(scenario, extra = []) {
   const html = path.join(OUT, `${scenario}${extra.length ? '-script' : ''}.html`);
   execFileSync(env('CABSIM'), ['drive', path.join(env('SCENARIOS'), `${scenario}.toml`), '--html', html, ...extra]);
-  const page = await browser.newPage({acceptDownloads: true});
+  // A context of its own: a key map saved by one page is not seen by the next.
+  const page = await (await browser.newContext({acceptDownloads: true})).newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto('file://' + html);
@@ -165,5 +166,31 @@ test('with the script kept, the page calls the library exactly as cabsim does', 
   const lines = log.split('\n').length - 1;
   assert.ok(lines > 7000, `only ${lines} calls`);
   assert.ok(native.startsWith(log), `the page's first ${lines} calls differ from ${recorded}`);
+  await page.close();
+});
+
+test('the keyboard drives by the key map, and a binding changed on the page takes over', async () => {
+  const page = await open('overspeed');
+  await page.click('body');
+  // Default map: Q one power notch up, 5 and 6 the test keys (held while down).
+  await page.keyboard.press('q');
+  await page.keyboard.down('6');
+  let s = await page.evaluate(() => cab.run(0.5));
+  assert.equal(s.driverPower, 1, 'Q: one power notch up');
+  assert.deepEqual(s.held, [6], 'key 6 is held while its keyboard key is down');
+  await page.keyboard.up('6');
+  s = await page.evaluate(() => cab.run(0.5));
+  assert.deepEqual(s.held, []);
+  // Bind "power: one notch up" to Z on the key map; Q then does nothing.
+  await page.click('#show-keys');
+  await page.click('#keymap-table tr:has-text("power: one notch up") button');
+  await page.keyboard.press('z');
+  await page.click('#keymap-close');
+  assert.equal((await page.evaluate(() => cab.keymap())).powerUp, 'KeyZ');
+  await page.keyboard.press('q');
+  await page.keyboard.press('z');
+  s = await page.evaluate(() => cab.run(0.5));
+  assert.equal(s.driverPower, 2, 'Z: one power notch up, Q unbound');
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -32,7 +32,8 @@ if(CHROMIUM AND NODE AND EXISTS ${drive_tests}/node_modules/playwright-core)
         "self_test_and_ready|the self-test and the ready sequence"
         "ato_station_stop|the ATO started at the first station"
         "overspeed_and_call_log|an overspeed by hand|the downloaded call log"
-        "script_kept|with the script kept")
+        "script_kept|with the script kept"
+        "key_map|the keyboard drives by the key map")
     foreach(story IN LISTS stories)
         string(REPLACE "|" ";" parts "${story}")
         list(POP_FRONT parts name)
