@@ -1,0 +1,22 @@
+# compare_traces(LOG NATIVE OTHER WHAT): fails unless the replay trace OTHER (of WHAT: "DLL",
+# "WebAssembly") equals the native trace NATIVE byte for byte, and the native trace has a line
+# for every frame of the call log LOG (two empty traces would compare equal).
+function(compare_traces log native other what)
+    file(STRINGS ${log} frames REGEX "^Elapse ")
+    list(LENGTH frames want)
+    file(STRINGS ${native} lines)
+    list(LENGTH lines got)
+    if(want EQUAL 0 OR NOT got EQUAL want)
+        message(FATAL_ERROR "${native}: ${got} trace lines for ${want} frames")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${native} ${other} RESULT_VARIABLE differ)
+    if(differ)
+        execute_process(COMMAND diff ${native} ${other} OUTPUT_VARIABLE delta)
+        string(LENGTH "${delta}" size)
+        if(size GREATER 4000)
+            string(SUBSTRING "${delta}" 0 4000 delta)
+        endif()
+        message(FATAL_ERROR "native and ${what} traces of ${log} differ (< native, > ${what}):\n${delta}")
+    endif()
+    message(STATUS "${want} frames, identical traces: ${native} ${other}")
+endfunction()
