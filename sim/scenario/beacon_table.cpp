@@ -14,12 +14,6 @@ namespace cabsim {
 
 namespace {
 
-// A bound as the messages show it: 2000000, 1e+09.
-std::string Show(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.12g", v);
-    return b;
-}
 
 struct Cell {
     std::string text;
@@ -138,7 +132,7 @@ public:
         if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
             return Fail(x.column, std::string(names_[c]) + ": expected a number, got '" + x.text + "'", error);
         if (!(v >= low && v <= high))
-            return Fail(x.column, std::string(names_[c]) + ": must lie between " + Show(low) + " and " + Show(high) +
+            return Fail(x.column, std::string(names_[c]) + ": must lie between " + ShowNumber(low) + " and " + ShowNumber(high) +
                                       " " + unit + ", got " + x.text,
                         error);
         return true;

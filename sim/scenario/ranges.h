@@ -4,6 +4,9 @@
 // clock is 32-bit milliseconds, beacon distances reach the library as float32.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 namespace cabsim {
 
 inline constexpr double kMaxScenarioSeconds = 2000000.0;  // the host clock's bound, s: times, delays, holds, dwells
@@ -17,5 +20,12 @@ inline constexpr double kMaxSpeed = 10000.0;              // km/h: traction spee
 inline constexpr int kMaxKey = 15;                        // the host's keys are 0 to 15
 inline constexpr int kMaxHorn = 2;                        // horn types 0 to 2
 inline constexpr int kMaxMode = 99;                       // a two-digit mode code
+
+// A number as the range messages show it: 2000000, 1e+09, 0.001.
+inline std::string ShowNumber(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.12g", v);
+    return b;
+}
 
 }  // namespace cabsim

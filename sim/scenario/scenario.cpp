@@ -16,12 +16,6 @@ namespace cabsim {
 
 namespace {
 
-// A bound as the messages show it: 2000000, 1e+09, 0.001.
-std::string Show(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.12g", v);
-    return b;
-}
 
 const char* TypeName(const toml::node& n) {
     switch (n.type()) {
@@ -91,8 +85,8 @@ public:
     double InRange(const toml::node& n, const std::string& field, double low, double high, const char* unit) const {
         double v = Number(n, field);
         if (!(v >= low && v <= high))
-            Fail(n.source(), field, "must lie between " + Show(low) + " and " + Show(high) + (*unit ? " " : "") + unit +
-                                        ", got " + Show(v));
+            Fail(n.source(), field, "must lie between " + ShowNumber(low) + " and " + ShowNumber(high) + (*unit ? " " : "") + unit +
+                                        ", got " + ShowNumber(v));
         return v;
     }
 
