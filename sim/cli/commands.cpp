@@ -13,6 +13,7 @@ constexpr Command kCommands[] = {
     {"lint", LintCommand, "cabsim lint SCENARIO", "check a route's beacons and stations without running it"},
     {"validate", ValidateCommand, "cabsim validate LIBRARY", "check any plug-in of this interface"},
     {"compare", CompareCommand, "cabsim compare LIB_A LIB_B SCENARIO", "find where two builds first differ"},
+    {"replay", ReplayCommand, "cabsim replay LOG [-o TRACE]", "feed a call log to a build, write its trace"},
     {"drive", DriveCommand, "cabsim drive SCENARIO --html PAGE", "write a page to drive the train by hand"},
     {"__check", ValidateChildCommand, "", ""},
     {"__replay", ReplayChildCommand, "", ""},

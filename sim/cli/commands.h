@@ -2,6 +2,7 @@
 // command's own arguments) and returns the process exit status.
 #pragma once
 
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -24,6 +25,10 @@ int CompareCommand(int argc, char** argv);
 int ReplayChildCommand(int argc, char** argv);
 // cabsim lint SCENARIO [--deny RULE] [--allow RULE]: check the route without running it.
 int LintCommand(int argc, char** argv);
+// cabsim replay LOG [-l LIBRARY] [-o TRACE]: a call log fed to a build, its replay trace written.
+int ReplayCommand(int argc, char** argv);
+// The replay itself: `log` fed to `library`, the trace written to `trace`; false with a reason.
+bool ReplayCallLog(const std::string& library, const std::string& log, std::FILE* trace, std::string& error);
 // cabsim drive SCENARIO --html PAGE: write a page in which a person drives the scenario's train.
 int DriveCommand(int argc, char** argv);
 

@@ -151,38 +151,21 @@ int CompareCommand(int argc, char** argv) {
     return kExitFailed;
 }
 
-// `cabsim __replay LIBRARY LOG TRACE`: the replay tool inside cabsim, for compare's children.
+// `cabsim __replay LIBRARY LOG TRACE`: the replay inside cabsim, for compare's children.
 int ReplayChildCommand(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: cabsim __replay LIBRARY LOG TRACE (internal)\n");
         return kExitInvalid;
     }
-    std::FILE* in = OpenFile(argv[2], "rb");
-    if (in == nullptr) {
-        std::fprintf(stderr, "cabsim __replay: cannot open %s\n", argv[2]);
-        return kExitInvalid;
-    }
-    std::vector<char> text;
-    char chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.insert(text.end(), chunk, chunk + n);
-    text.push_back('\0');
-    std::fclose(in);
-
-    calllog::Replayer<Plugin> r;
-    std::string error;
-    if (!r.lib.Open(argv[1], error)) {
-        std::fprintf(stderr, "cabsim __replay: %s\n", error.c_str());
-        return kExitInvalid;
-    }
-    r.trace = OpenFile(argv[3], "wb");
-    if (r.trace == nullptr) {
+    std::FILE* trace = OpenFile(argv[3], "wb");
+    if (trace == nullptr) {
         std::fprintf(stderr, "cabsim __replay: cannot write %s\n", argv[3]);
         return kExitInvalid;
     }
-    const bool ok = calllog::Replay(text.data(), r, error);
-    if (std::fclose(r.trace) != 0 || !ok) {
-        std::fprintf(stderr, "cabsim __replay: %s%s\n", argv[2], ok ? ": cannot write the trace" : error.c_str());
+    std::string error;
+    const bool ok = ReplayCallLog(argv[1], argv[2], trace, error);
+    if (std::fclose(trace) != 0 || !ok) {
+        std::fprintf(stderr, "cabsim __replay: %s\n", ok ? "cannot write the trace" : error.c_str());
         return kExitInvalid;
     }
     return kExitOk;

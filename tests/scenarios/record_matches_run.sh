@@ -8,6 +8,9 @@ cabsim=$1 replay=$2 library=$3 scenario=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
 "$cabsim" --quiet --no-progress "$scenario" --record "$work/calls.log" --csv "$work/run.csv" >/dev/null
 "$replay" "$library" "$work/calls.log" "$work/replay.trace"
+# cabsim's own replay command writes the replay tool's trace, byte for byte.
+"$cabsim" replay "$work/calls.log" --library "$library" -o "$work/cabsim-replay.trace"
+cmp "$work/replay.trace" "$work/cabsim-replay.trace" || { echo "cabsim replay and the replay tool differ"; exit 1; }
 
 # From the run: brake, power, reverser, mode, ATO phase and doors-closed lamp, one line per frame.
 awk -F, 'NR > 1 { print NR - 2, $5, $6, $7, $10, $16 }' "$work/run.csv" >"$work/run.cols"
