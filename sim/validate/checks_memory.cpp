@@ -91,12 +91,12 @@ public:
     std::string failure;
 };
 
-SessionSpec Spec(const Context& ctx, Values values) {
-    SessionSpec spec;
-    spec.seed = ctx.seed;
-    spec.calls = SessionCalls(ctx.strictness);
-    spec.values = values;
-    return spec;
+SessionPlan PlanOf(const Context& ctx, Values values) {
+    SessionPlan plan;
+    plan.seed = ctx.seed;
+    plan.calls = SessionCalls(ctx.strictness);
+    plan.values = values;
+    return plan;
 }
 
 // One session with one observer; its failure, or empty.
@@ -106,7 +106,7 @@ Result Watch(const Context& ctx, Values values) {
     std::string error;
     if (!p.Open(ctx.library, error)) return Unbound(error);
     O observer;
-    Session s(p, Spec(ctx, values));
+    Session s(p, PlanOf(ctx, values));
     const int64_t calls = s.Run({&observer});
     if (!observer.failure.empty())
         return Result{Status::Failed, observer.failure + " (" + ValuesName(values) + ")"};
@@ -135,7 +135,7 @@ Result Complete(const Context& ctx, Values values) {
     Plugin p;
     std::string error;
     if (!p.Open(ctx.library, error)) return Unbound(error);
-    Session s(p, Spec(ctx, values));
+    Session s(p, PlanOf(ctx, values));
     const int64_t calls = s.Run({});
     return Result{Status::Passed, std::to_string(calls) + " calls with " + ValuesName(values) + " completed"};
 }

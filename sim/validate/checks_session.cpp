@@ -18,12 +18,12 @@ namespace {
 
 Result Fail(std::string details) { return Result{Status::Failed, std::move(details)}; }
 
-SessionSpec Plausible(const Context& ctx, Vehicle v = kBatteryVehicle) {
-    SessionSpec spec;
-    spec.seed = ctx.seed;
-    spec.calls = SessionCalls(ctx.strictness);
-    spec.vehicle = v;
-    return spec;
+SessionPlan Plausible(const Context& ctx, Vehicle v = kBatteryVehicle) {
+    SessionPlan plan;
+    plan.seed = ctx.seed;
+    plan.calls = SessionCalls(ctx.strictness);
+    plan.vehicle = v;
+    return plan;
 }
 
 // ---- determinism ----------------------------------------------------------------------------
@@ -196,9 +196,9 @@ Result RunFrameCost(const Context& ctx) {
     Plugin p;
     std::string error;
     if (!p.Open(ctx.library, error)) return Unbound(error);
-    const SessionSpec spec = Plausible(ctx);
-    FrameTimer timer(static_cast<size_t>(spec.calls));
-    Session s(p, spec);
+    const SessionPlan plan = Plausible(ctx);
+    FrameTimer timer(static_cast<size_t>(plan.calls));
+    Session s(p, plan);
     s.Run({&timer});
     std::vector<int64_t>& v = timer.ns;
     if (v.empty()) return Fail("the session made no frames");

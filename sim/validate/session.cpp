@@ -42,7 +42,7 @@ int GuardedArray::BrokenGuard() const {
     return 0;
 }
 
-Session::Session(Plugin& plugin, const SessionSpec& spec) : plugin_(plugin), spec_(spec), rng_(spec.seed) {
+Session::Session(Plugin& plugin, const SessionPlan& plan) : plugin_(plugin), plan_(plan), rng_(plan.seed) {
     for (int a = 0; a < kArrays; ++a) {
         for (int32_t& v : arrays_[a].raw) v = kGuardValue;
         // Distinct contents, so that a write of any value into a stale array shows.
@@ -108,15 +108,15 @@ int64_t Session::Run(const std::vector<Observer*>& observers) {
     observers_ = &observers;
     Call("Load", [&] { plugin_.Load(); });
     // Half the sessions send the vehicle record before Initialize, half after.
-    vehicleRecord_ = ATS_VEHICLESPEC{spec_.vehicle.brake, spec_.vehicle.power, {spec_.vehicle.brake, 1, 1}};
-    const bool specFirst = U8() & 1;
-    if (specFirst) {
+    vehicleRecord_ = ATS_VEHICLESPEC{plan_.vehicle.brake, plan_.vehicle.power, {plan_.vehicle.brake, 1, 1}};
+    const bool recordFirst = U8() & 1;
+    if (recordFirst) {
         Call("SetVehicleSpec", [&] { plugin_.SetVehicleSpec(vehicleRecord_); });
         vehicleSent_ = true;
     }
     arg_ = 1;
     Call("Initialize", [&] { plugin_.Initialize(1); });
-    if (!specFirst) {
+    if (!recordFirst) {
         Call("SetVehicleSpec", [&] { plugin_.SetVehicleSpec(vehicleRecord_); });
         vehicleSent_ = true;
     }
@@ -178,7 +178,7 @@ void Session::Frame(int32_t gapMs) {
         st_.location = 0.0;
     }
     const double dt = gapMs / 1000.0;
-    const Vehicle& v = spec_.vehicle;
+    const Vehicle& v = plan_.vehicle;
     const int32_t pw = out_.power < 0 ? 0 : (out_.power > v.power ? v.power : out_.power);
     const int32_t br = out_.brake < 0 ? 0 : (out_.brake > v.emergency() ? v.emergency() : out_.brake);
     const double dir = driverReverser_ < 0 ? -1.0 : (driverReverser_ > 0 ? 1.0 : 0.0);
@@ -260,7 +260,7 @@ void Session::NewArray() {
 void Session::Step() {
     static constexpr int32_t kGaps[8] = {20, 20, 16, 33, 50, 100, 10, 20};
     static constexpr int32_t kBeaconTypes[8] = {1, 2, 5, 6, 11, 12, 21, 0};
-    const Vehicle& v = spec_.vehicle;
+    const Vehicle& v = plan_.vehicle;
     const uint8_t op = U8() % 32;
     if (op < 14) {
         const uint8_t b = U8();

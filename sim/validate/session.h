@@ -38,7 +38,7 @@ enum class Values {
 };
 const char* ValuesName(Values v);
 
-struct SessionSpec {
+struct SessionPlan {
     uint64_t seed = 1;
     int64_t calls = 50000;
     Vehicle vehicle = kBatteryVehicle;
@@ -76,13 +76,13 @@ class Session {
 public:
     static constexpr int kArrays = 3;
 
-    Session(Plugin& plugin, const SessionSpec& spec);
+    Session(Plugin& plugin, const SessionPlan& plan);
 
     // Runs the whole session; returns the number of calls made.
     int64_t Run(const std::vector<Observer*>& observers);
 
     // ---- what observers read ----
-    const SessionSpec& spec() const { return spec_; }
+    const SessionPlan& plan() const { return plan_; }
     int64_t call() const { return call_; }          // 1-based index of the current call
     const char* name() const { return name_; }      // its export
     bool frame() const { return frame_; }           // it is Elapse
@@ -107,7 +107,7 @@ public:
 private:
     template <class F>
     void Call(const char* name, F&& f);
-    bool Done() const { return stop_ || call_ >= spec_.calls; }
+    bool Done() const { return stop_ || call_ >= plan_.calls; }
     void Step();
     void Frame(int32_t gapMs);
     void HostileFrame();
@@ -125,12 +125,12 @@ private:
     float HostileFloat();
     double HostileDouble();
     int32_t AheadMetre(int32_t ahead) const;
-    bool hostile() const { return spec_.values == Values::Hostile || spec_.values == Values::Everything; }
-    bool backwards() const { return spec_.values == Values::TimeBackwards || spec_.values == Values::Everything; }
+    bool hostile() const { return plan_.values == Values::Hostile || plan_.values == Values::Everything; }
+    bool backwards() const { return plan_.values == Values::TimeBackwards || plan_.values == Values::Everything; }
     uint8_t U8() { return rng_.u8(); }
 
     Plugin& plugin_;
-    SessionSpec spec_;
+    SessionPlan plan_;
     cabsignal::fuzz::RandomSource rng_;
     const std::vector<Observer*>* observers_ = nullptr;
     GuardedArray arrays_[kArrays];
