@@ -16,7 +16,6 @@ constexpr Command kCommands[] = {
     {"replay", ReplayCommand, "cabsim replay LOG [-o TRACE]", "feed a call log to a build, write its trace"},
     {"drive", DriveCommand, "cabsim drive SCENARIO --html PAGE", "write a page to drive the train by hand"},
     {"__check", ValidateChildCommand, "", ""},
-    {"__replay", ReplayChildCommand, "", ""},
 };
 
 }  // namespace

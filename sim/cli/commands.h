@@ -2,7 +2,6 @@
 // command's own arguments) and returns the process exit status.
 #pragma once
 
-#include <cstdio>
 #include <span>
 #include <string>
 
@@ -19,16 +18,13 @@ int RunCommand(int argc, char** argv);
 // cabsim validate LIBRARY [options]: the plug-in checks; __check runs one in a child process.
 int ValidateCommand(int argc, char** argv);
 int ValidateChildCommand(int argc, char** argv);
-// cabsim compare LIB_A LIB_B SCENARIO: the first divergence between two builds; __replay feeds a
-// call log to one build in a child process.
+// cabsim compare LIB_A LIB_B SCENARIO: the first divergence between two builds, each replayed by
+// `cabsim replay` in a child process.
 int CompareCommand(int argc, char** argv);
-int ReplayChildCommand(int argc, char** argv);
 // cabsim lint SCENARIO [--deny RULE] [--allow RULE]: check the route without running it.
 int LintCommand(int argc, char** argv);
 // cabsim replay LOG [-l LIBRARY] [-o TRACE]: a call log fed to a build, its replay trace written.
 int ReplayCommand(int argc, char** argv);
-// The replay itself: `log` fed to `library`, the trace written to `trace`; false with a reason.
-bool ReplayCallLog(const std::string& library, const std::string& log, std::FILE* trace, std::string& error);
 // cabsim drive SCENARIO --html PAGE: write a page in which a person drives the scenario's train.
 int DriveCommand(int argc, char** argv);
 

@@ -5,13 +5,12 @@
 #include <CLI/CLI.hpp>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "sim/cli/commands.h"
-#include "sim/host/calllog.h"
 #include "sim/host/platform.h"
-#include "sim/host/plugin.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
 #include "sim/validate/compare.h"
@@ -36,14 +35,14 @@ bool EndsWith(const std::string& s, const char* tail) {
 // Windows DLL on another system the Windows cabsim under wine.
 bool Replay(const std::string& library, const std::string& log, const std::string& trace,
             const std::string& wineCabsim, std::string& error) {
-    std::vector<std::string> argv = {SelfPath(), "__replay", library, log, trace};
+    std::vector<std::string> argv = {SelfPath(), "replay", log, "--library", library, "--trace", trace};
 #if !defined(_WIN32)
     if (EndsWith(library, ".dll") || EndsWith(library, ".DLL")) {
         if (wineCabsim.empty()) {
             error = library + ": a Windows DLL is replayed by the Windows cabsim under wine: name it with --wine-cabsim";
             return false;
         }
-        argv = {"wine", wineCabsim, "__replay", library, log, trace};
+        argv = {"wine", wineCabsim, "replay", log, "--library", library, "--trace", trace};
     }
 #else
     (void)wineCabsim;
@@ -149,26 +148,6 @@ int CompareCommand(int argc, char** argv) {
         std::printf("  %s: first at %s: A %" PRId32 ", B %" PRId32 "; differs in %" PRId64 " frames\n", d.channel.c_str(),
                     Where(d).c_str(), d.a, d.b, d.frames);
     return kExitFailed;
-}
-
-// `cabsim __replay LIBRARY LOG TRACE`: the replay inside cabsim, for compare's children.
-int ReplayChildCommand(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: cabsim __replay LIBRARY LOG TRACE (internal)\n");
-        return kExitInvalid;
-    }
-    std::FILE* trace = OpenFile(argv[3], "wb");
-    if (trace == nullptr) {
-        std::fprintf(stderr, "cabsim __replay: cannot write %s\n", argv[3]);
-        return kExitInvalid;
-    }
-    std::string error;
-    const bool ok = ReplayCallLog(argv[1], argv[2], trace, error);
-    if (std::fclose(trace) != 0 || !ok) {
-        std::fprintf(stderr, "cabsim __replay: %s\n", ok ? "cannot write the trace" : error.c_str());
-        return kExitInvalid;
-    }
-    return kExitOk;
 }
 
 }  // namespace cabsim

@@ -16,6 +16,9 @@
 
 namespace cabsim {
 
+namespace {
+
+// `log` fed to `library`, the trace written to `trace`; false with a reason.
 bool ReplayCallLog(const std::string& library, const std::string& log, std::FILE* trace, std::string& error) {
     std::string bytes, why;
     if (!ReadWholeFile(log, bytes, why)) {
@@ -37,6 +40,8 @@ bool ReplayCallLog(const std::string& library, const std::string& log, std::FILE
     }
     return true;
 }
+
+}  // namespace
 
 int ReplayCommand(int argc, char** argv) {
     CLI::App app{"Replays a call log into a build of the library and writes the replay trace (one line a frame: "
