@@ -13,13 +13,7 @@ cabsignal_apply_flags(replay)
 
 # drive_engine.js: the run loop, vehicle model, route events, call log and report of cabsim with
 # the library linked in, for the drive page. The scenario comes in as its TOML text and is read
-# by cabsim's own reader (toml++, header-only here).
-find_path(CABSIGNAL_TOMLPP_INCLUDE toml++/toml.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-# Only toml++'s folder, not the host's whole include directory with its C library headers.
-set(toml_include ${CMAKE_BINARY_DIR}/tomlplusplus)
-file(MAKE_DIRECTORY ${toml_include})
-file(CREATE_LINK ${CABSIGNAL_TOMLPP_INCLUDE}/toml++ ${toml_include}/toml++ SYMBOLIC)
-
+# by cabsim's own reader (the build's patched toml++, header-only).
 set(REPORT_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 include(${PROJECT_SOURCE_DIR}/sim/report/assets.cmake)
 
@@ -31,10 +25,8 @@ add_executable(drive_engine
     ${CABSIM_COMMON_SOURCES}
     ${UPLOT_HEADER} ${REPORT_HEADER})
 target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-target_include_directories(drive_engine SYSTEM PRIVATE ${toml_include})
-target_compile_definitions(drive_engine PRIVATE TOML_HEADER_ONLY=1)
 target_compile_options(drive_engine PRIVATE -include ${sim}/drive/compat.h)
-target_link_libraries(drive_engine PRIVATE cabsignal cabsignal_core)
+target_link_libraries(drive_engine PRIVATE cabsignal cabsignal_core cabsim_toml)
 cabsignal_apply_flags(drive_engine)
 # clang also flags a constant that cabsim keeps unused (gcc, which builds cabsim, does not).
 target_compile_options(drive_engine PRIVATE -Wno-unused-const-variable)

@@ -10,7 +10,6 @@
 #include "sim/host/platform.h"
 #include "sim/scenario/ranges.h"
 #include "sim/scenario/beacon_table.h"
-#include "sim/scenario/text_check.h"
 
 namespace cabsim {
 
@@ -525,10 +524,6 @@ Scenario ReadScenario(const std::string& path) {
 }
 
 Scenario ReadScenarioText(std::string_view text, const std::string& name) {
-    if (size_t line = 0, column = 0; !AsciiOutsideStrings(text, line, column)) {
-        throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                            ": not valid TOML: a non-ASCII character outside a string or a comment");
-    }
     toml::table root;
     try {
         root = toml::parse(text, name);
