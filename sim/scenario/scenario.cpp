@@ -326,9 +326,10 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
     }
     if (const toml::node* n = t.get("beacons")) {
         // A table next to the scenario, as a spreadsheet exports it; its own faults name its lines.
-        s.beaconTable = r.Str(t, "route", "beacons", true, "");
-        // Found beside the scenario; kept as that path, which outputs are checked against.
-        s.beaconTable = Utf8Of(PathOf(s.file).parent_path() / PathOf(s.beaconTable));
+        const std::string written = r.Str(t, "route", "beacons", true, "");
+        // Kept as the path it was found at, which outputs are checked against.
+        s.beaconTable = TablePath(s.file, written);
+        s.inputs.push_back({written, s.beaconTable});
         const std::string& table = s.beaconTable;
         std::string err;
         std::vector<Beacon> rows;
@@ -387,9 +388,10 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         s.stations.push_back(x);
     }
     if (const toml::node* n = t.get("stations")) {
-        s.stationTable = r.Str(t, "route", "stations", true, "");
-        // Found beside the scenario; kept as that path, which outputs are checked against.
-        s.stationTable = Utf8Of(PathOf(s.file).parent_path() / PathOf(s.stationTable));
+        const std::string written = r.Str(t, "route", "stations", true, "");
+        // Kept as the path it was found at, which outputs are checked against.
+        s.stationTable = TablePath(s.file, written);
+        s.inputs.push_back({written, s.stationTable});
         const std::string& table = s.stationTable;
         std::string err;
         std::vector<Station> rows;
@@ -515,6 +517,10 @@ void ThrowParseError(const toml::parse_error& err, const std::string& path) {
 }
 
 }  // namespace
+
+std::string TablePath(const std::string& scenarioFile, const std::string& written) {
+    return Utf8Of(PathOf(scenarioFile).parent_path() / PathOf(written));
+}
 
 Scenario ReadScenario(const std::string& path) {
     CheckScenarioFile(path);
