@@ -4,7 +4,7 @@
 cd "$ROOT"
 n=0
 fail() {
-    echo "FAIL $*"
+    printf "FAIL %s\n" "$*"
     for f in "$LOGS/$name.out" "$LOGS/$name.err"; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
     exit 1
 }
@@ -16,7 +16,7 @@ step() {
     rc=0
     "$@" >"$LOGS/$name.out" 2>"$LOGS/$name.err" </dev/null || rc=$?
     [ "$rc" -eq "$want" ] || fail "$name: exited $rc, not $want: $*"
-    echo "ok $n $name: $*"
+    printf "ok %s %s: %s\n" "$n" "$name" "$*"
 }
 # shows NAME REGEX: what the last command printed matches
 shows() { grep -Eq -- "$2" "$LOGS/$1.out" || fail "$1: printed nothing matching '$2'"; }
