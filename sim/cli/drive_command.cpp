@@ -13,6 +13,7 @@
 #include "plugin/channels.h"
 #include "report_assets.h"
 #include "sim/cli/commands.h"
+#include "sim/cli/usage.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/run/recording.h"
@@ -150,7 +151,7 @@ int DriveCommand(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1.0, 86400.0));
     app.add_option("--engine", engine, "the drive engine (default: drive_engine.js beside cabsim, as the packages have it)");
-    CLI11_PARSE(app, argc, argv);
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
     Scenario s;
     try {
