@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/junit.h"
+#include "sim/cli/output.h"
+#include "sim/cli/shell.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/validate/check.h"
@@ -90,13 +93,6 @@ private:
     std::string log_;
 };
 
-std::string Quote(const std::string& s) {
-    if (s.find_first_of(" '\"\\$`") == std::string::npos) return s;
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 }  // namespace
 
 int ValidateCommand(int argc, char** argv) {
@@ -105,7 +101,7 @@ int ValidateCommand(int argc, char** argv) {
         "(a crash or a hang fails that check, not the validator), one line per check, a tally last. "
         "Exit status 0 all pass, 1 a check fails, 2 the library cannot be loaded.",
         "cabsim validate"};
-    std::string library, logPath;
+    std::string library, logPath, junitPath;
     std::vector<std::string> only;
     int strictness = kDefaultStrictness;
     uint64_t seed = 0;
@@ -117,6 +113,7 @@ int ValidateCommand(int argc, char** argv) {
         ->capture_default_str();
     auto* seedOpt = app.add_option("--seed", seed, "seed of the random sessions (default: a new one, printed)");
     app.add_option("--log", logPath, "also write everything printed to this file");
+    app.add_option("--junit", junitPath, "also write the results here as JUnit XML, one test case per check, for CI");
     app.add_option("--check", only, "run only this check (repeatable); see --list");
     app.add_option("--timeout", timeout, "seconds each check process may take")->capture_default_str();
     app.add_flag("--list", list, "list the checks (id, strictness, description) and exit");
@@ -140,6 +137,20 @@ int ValidateCommand(int argc, char** argv) {
         }
     }
     if (seedOpt->count() == 0) seed = (uint64_t{std::random_device{}()} << 32 | std::random_device{}()) % 1000000000;
+
+    // The JUnit file is named and checked before any check runs, and written whole at the end.
+    OutputSet outputs;
+    if (!junitPath.empty()) {
+        outputs.Add(junitPath, "--junit", 65536);
+        std::string error;
+        if (!outputs.Check({{library, "library"}}, error) || !outputs.Open(error)) {
+            std::fprintf(stderr, "cabsim validate: %s\n", error.c_str());
+            return kExitInvalid;
+        }
+    }
+    JunitSuite suite;
+    suite.name = "cabsim validate " + library;
+    suite.properties = {{"library", library}, {"strictness", std::to_string(strictness)}, {"seed", std::to_string(seed)}};
 
     ScratchDir scratch;
     if (!scratch.ok()) {
@@ -212,6 +223,14 @@ int ValidateCommand(int argc, char** argv) {
         std::snprintf(fields, sizeof fields, "{\"id\": %s, \"status\": \"%s\", \"ms\": %lld, \"details\": ",
                       JsonString(c.id).c_str(), StatusWord(r.status), static_cast<long long>(ms));
         results += (results.empty() ? "    " : ",\n    ") + std::string(fields) + JsonString(details) + "}";
+        const JunitCase::Outcome outcome = r.status == Status::Failed    ? JunitCase::Failed
+                                           : r.status == Status::Crashed ? JunitCase::Error
+                                           : r.status == Status::Skipped ? JunitCase::Skipped
+                                                                         : JunitCase::Passed;
+        suite.cases.push_back({c.id, "cabsim.validate", outcome,
+                               std::string(StatusWord(r.status)) + (details.empty() ? "" : ": " + details), "",
+                               static_cast<double>(ms) / 1000.0});
+        suite.seconds += static_cast<double>(ms) / 1000.0;
         switch (r.status) {
             case Status::Passed: ++passed; break;
             case Status::Info: ++info; break;
@@ -220,8 +239,11 @@ int ValidateCommand(int argc, char** argv) {
             case Status::Failed:
             case Status::Crashed:
                 ++failed;
-                out.Line("  rerun: cabsim validate " + Quote(library) + " --check " + c.id + " --seed " +
+                out.Line("  rerun: cabsim validate " + ShellQuote(library) + " --check " + c.id + " --seed " +
                          std::to_string(seed) + " --strictness " + std::to_string(strictness));
+                suite.cases.back().detail = suite.cases.back().message + "\nrerun: cabsim validate " + ShellQuote(library) +
+                                            " --check " + c.id + " --seed " + std::to_string(seed) + " --strictness " +
+                                            std::to_string(strictness);
                 break;
         }
     }
@@ -242,6 +264,13 @@ int ValidateCommand(int argc, char** argv) {
         std::string error;
         if (!out.Save(logPath, error)) {
             std::fprintf(stderr, "cabsim validate: %s\n", error.c_str());
+            return kExitInvalid;
+        }
+    }
+    if (!junitPath.empty()) {
+        std::string error;
+        if (!WriteJunit(outputs.File(0), "cabsim validate", {suite}) || !outputs.Commit(error)) {
+            std::fprintf(stderr, "cabsim validate: %s\n", error.empty() ? ("cannot write " + junitPath).c_str() : error.c_str());
             return kExitInvalid;
         }
     }
