@@ -34,6 +34,9 @@ struct FieldSetting;
 std::string RerunCommand(const std::string& scenarioPath, const std::string& library,
                          const std::vector<FieldSetting>& settings);
 
+// cabsim sweep SCENARIO --vary FIELD=FROM..TO:STEPS: the scenario over a range of its numbers.
+int SweepCommand(int argc, char** argv);
+
 // The command table: `cabsim NAME ...` starts NAME's function with argv shifted by one.
 struct Command {
     const char* name;
