@@ -419,7 +419,7 @@ int SweepCommand(int argc, char** argv) {
     }
     if (!outputs.Commit(error)) return fail(error);
 
-    // The summary: what ran, what held, the region, and the worst of each metric with its command.
+    // The summary: what ran, what held, the region, and the worst of the headline metrics with its command.
     size_t ok = 0, broke = 0;
     double simulated = 0.0;
     for (const VariantResult& v : s.variants) {
@@ -444,7 +444,7 @@ int SweepCommand(int argc, char** argv) {
         if (metrics[m].id != "failed_expectations" && metrics[m].id != "worst_stop_error" &&
             metrics[m].id != "interventions" && metrics[m].id != "max_over_permitted")
             continue;  // the headline metrics here; every metric is in the report and the CSV
-        std::printf("  worst %s: %s%s%s, variant %zu: %s\n", metrics[m].label.c_str(), Show(value).c_str(),
+        std::printf("  %s: %s%s%s at worst, variant %zu: %s\n", metrics[m].label.c_str(), Show(value).c_str(),
                     metrics[m].unit.empty() ? "" : " ", metrics[m].unit.c_str(), static_cast<size_t>(worst[m]) + 1,
                     v.command.c_str());
     }

@@ -125,7 +125,7 @@ std::vector<Variant> LatinHypercube(const std::vector<Axis>& axes, int samples, 
     for (size_t a = 0; a < axes.size(); ++a) {
         std::vector<size_t> slice(n);
         for (size_t i = 0; i < n; ++i) slice[i] = i;
-        for (size_t i = n; i > 1; --i) std::swap(slice[i - 1], slice[rng.Below(i)]);  // Fisher-Yates
+        for (size_t i = n; i > 1; --i) std::swap(slice[i - 1], slice[static_cast<size_t>(rng.Below(i))]);  // Fisher-Yates
         for (size_t i = 0; i < n; ++i) {
             const double u = (static_cast<double>(slice[i]) + rng.Unit()) / static_cast<double>(n);
             column[a][i] = axes[a].from + (axes[a].to - axes[a].from) * u;

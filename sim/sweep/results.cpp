@@ -71,7 +71,7 @@ std::string Show(double v) {
 std::vector<Metric> Metrics(const Sweep& s) {
     std::vector<Metric> m = {
         {"failed_expectations", "expectations failed", "", false},
-        {"worst_stop_error", "worst stop error (magnitude)", "m", false},
+        {"worst_stop_error", "largest stop error (either way)", "m", false},
         {"stops_missed", "stops not reached", "", false},
         {"interventions", "interventions", "", false},
         {"max_over_permitted", "largest excess over the permitted speed", "km/h", false},
