@@ -8,6 +8,7 @@
 
 #include "sim/cli/commands.h"
 #include "sim/cli/lint_formats.h"
+#include "sim/cli/usage.h"
 #include "sim/cli/lint_options.h"
 #include "sim/cli/output.h"
 #include "sim/lint/render.h"
@@ -55,14 +56,7 @@ int LintCommand(int argc, char** argv) {
     app.add_option("-o,--output", outputPath, "write the findings to this file instead of standard output");
     app.add_flag("--list", list, "list the rules");
     app.add_flag("--docs", docs, "print docs/lint.md, generated from the rules");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return kExitInvalid;
-    }
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
     if (list) {
         std::fputs(lint::RuleList().c_str(), stdout);
         return kExitOk;

@@ -16,6 +16,7 @@
 #include "sim/cli/junit.h"
 #include "sim/cli/output.h"
 #include "sim/cli/shell.h"
+#include "sim/cli/usage.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/scenario/scenario.h"
@@ -185,15 +186,8 @@ int SweepCommand(int argc, char** argv) {
     app.add_flag("--plan", plan, "print one self-contained command per variant and run nothing");
     app.add_flag("--merge", merge, "join the result files of --plan's commands into one sweep");
     app.add_flag("--no-progress", noProgress, "no progress bar, even on a terminal");
-    app.allow_windows_style_options(false);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return kExitInvalid;
-    }
+    app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
     auto fail = [](const std::string& m) {
         std::fprintf(stderr, "cabsim sweep: %s\n", m.c_str());
         return kExitInvalid;

@@ -16,6 +16,7 @@
 #include "sim/cli/junit.h"
 #include "sim/cli/output.h"
 #include "sim/cli/shell.h"
+#include "sim/cli/usage.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/validate/check.h"
@@ -71,22 +72,7 @@ public:
         }
         log_ += s + "\n";
     }
-    // Written whole or not at all: a new file renamed over the old one.
-    bool Save(const std::string& path, std::string& error) const {
-        const std::string tmp = path + ".partial";
-        std::FILE* f = OpenFile(tmp, "wb");
-        if (f == nullptr) {
-            error = "cannot write " + path;
-            return false;
-        }
-        const bool ok = std::fwrite(log_.data(), 1, log_.size(), f) == log_.size();
-        if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-            std::remove(tmp.c_str());
-            error = "cannot write " + path;
-            return false;
-        }
-        return true;
-    }
+    const std::string& Text() const { return log_; }
 
 private:
     bool terminal_;
@@ -120,7 +106,7 @@ int ValidateCommand(int argc, char** argv) {
     app.add_flag("--json", json, "print the results (or with --list the checks) as JSON instead of lines");
     app.add_flag("--in-process", inProcess, "run the checks in this process, for a debugger (a crash ends the run)");
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
-    CLI11_PARSE(app, argc, argv);
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
     if (list) {
         List(json);
@@ -136,18 +122,20 @@ int ValidateCommand(int argc, char** argv) {
             return kExitInvalid;
         }
     }
-    if (seedOpt->count() == 0) seed = (uint64_t{std::random_device{}()} << 32 | std::random_device{}()) % 1000000000;
-
-    // The JUnit file is named and checked before any check runs, and written whole at the end.
+    // The log and the JUnit file are checked (and their temporary files made) before anything
+    // runs, as a run's outputs are, and written whole at the end.
     OutputSet outputs;
-    if (!junitPath.empty()) {
-        outputs.Add(junitPath, "--junit", 65536);
+    constexpr size_t kNone = SIZE_MAX;
+    const size_t logOut = logPath.empty() ? kNone : outputs.Add(logPath, "--log", 64 * 1024);
+    const size_t junitOut = junitPath.empty() ? kNone : outputs.Add(junitPath, "--junit", 64 * 1024);
+    if (outputs.Size() > 0) {
         std::string error;
         if (!outputs.Check({{library, "library"}}, error) || !outputs.Open(error)) {
             std::fprintf(stderr, "cabsim validate: %s\n", error.c_str());
             return kExitInvalid;
         }
     }
+    if (seedOpt->count() == 0) seed = (uint64_t{std::random_device{}()} << 32 | std::random_device{}()) % 1000000000;
     JunitSuite suite;
     suite.name = "cabsim validate " + library;
     suite.properties = {{"library", library}, {"strictness", std::to_string(strictness)}, {"seed", std::to_string(seed)}};
@@ -260,17 +248,16 @@ int ValidateCommand(int argc, char** argv) {
                     JsonString(library).c_str(), strictness, seed, results.c_str(), passed, failed, warnings, skipped,
                     info);
     }
-    if (!logPath.empty()) {
+    if (outputs.Size() > 0) {
         std::string error;
-        if (!out.Save(logPath, error)) {
-            std::fprintf(stderr, "cabsim validate: %s\n", error.c_str());
-            return kExitInvalid;
-        }
-    }
-    if (!junitPath.empty()) {
-        std::string error;
-        if (!WriteJunit(outputs.File(0), "cabsim validate", {suite}) || !outputs.Commit(error)) {
-            std::fprintf(stderr, "cabsim validate: %s\n", error.empty() ? ("cannot write " + junitPath).c_str() : error.c_str());
+        const std::string& text = out.Text();
+        const bool written =
+            (logOut == kNone || std::fwrite(text.data(), 1, text.size(), outputs.File(logOut)) == text.size()) &&
+            (junitOut == kNone || WriteJunit(outputs.File(junitOut), "cabsim validate", {suite}));
+        if (!written || !outputs.Commit(error)) {
+            if (!written) outputs.Abandon();
+            std::fprintf(stderr, "cabsim validate: %s\n",
+                         error.empty() ? ("cannot write " + (logPath.empty() ? junitPath : logPath)).c_str() : error.c_str());
             return kExitInvalid;
         }
     }
@@ -293,7 +280,7 @@ int ValidateChildCommand(int argc, char** argv) {
     app.add_option("--part", ctx.part);
     app.add_option("--data", ctx.data);
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
-    CLI11_PARSE(app, argc, argv);
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
     ctx.library = library;
     ctx.self = SelfPath();
     if (id == "load") {

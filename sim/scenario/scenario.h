@@ -134,7 +134,17 @@ struct Scenario {
     std::string stationTable;  // route.stations: the table the stations came from (beside the scenario), or empty
     SweepTable sweep;
     std::vector<FieldSetting> settings;  // changed from outside the file before it was checked
+    // Every file read besides the scenario: the name as the scenario writes it, and the path it
+    // was found at (TablePath). A copy of the scenario elsewhere needs these beside it.
+    struct Input {
+        std::string written, path;
+    };
+    std::vector<Input> inputs;
 };
+
+// Where a table named `written` in the scenario `scenarioFile` is found: beside the scenario,
+// unless `written` is absolute.
+std::string TablePath(const std::string& scenarioFile, const std::string& written);
 
 // A fault in the scenario input; the message names the file, the line and the field.
 class ScenarioError : public std::runtime_error {
