@@ -43,11 +43,12 @@ def sweep(dir_, *extra, rc=None):
     return run(["sweep", scenario, "-l", library, "--no-progress", "--out", dir_] + list(extra), rc)
 
 
-# The command a sweep printed, with the program and library of this build.
+# The command a sweep printed, with the program and library of this build (the command names the
+# library itself when it is not the one beside cabsim).
 def argv_of(command):
     words = shlex.split(command)
     expect(words[0] == "cabsim", command)
-    return words[1:]
+    return words[1:] if "-l" in words else ["-l", library] + words[1:]
 
 
 # Brake scale across the edge where the stops start to miss, emergency deceleration beside it.
@@ -75,7 +76,7 @@ elif case == "rerun":
     doc = json.loads(read(os.path.join(d, "sweep.json")))
     for v in (doc["variants"][0], doc["variants"][-1]):
         fig = os.path.join(out, f"variant-{v['variant']}.json")
-        p = run(["-l", library] + argv_of(v["command"])[0:] + ["--quiet", "--no-progress", "--json", fig])
+        p = run(argv_of(v["command"]) + ["--quiet", "--no-progress", "--json", fig])
         expect(p.returncode == (0 if v["ok"] else 1), f"variant {v['variant']}: exit {p.returncode}")
         alone = json.loads(read(fig))
         expect(alone == v["figures"], f"variant {v['variant']}: a plain run differs from the sweep's")
@@ -90,7 +91,7 @@ elif case == "merge":
     for line in reversed(plan):
         words = argv_of(line)
         expect("--json" in words and "--set" in words, line)
-        run(["-l", library] + words)
+        run(words)
     files = sorted(os.path.join(parts, f) for f in os.listdir(parts))
     m = os.path.join(out, "merged")
     run(["sweep", "--merge", "--out", m, "--no-progress"] + files, 1)
