@@ -12,7 +12,7 @@
 #include "sim/run/contract.h"
 #include "sim/run/driver.h"
 #include "sim/run/beacon_record.h"
-#include "sim/run/vehicle.h"
+#include "sim/vehicle/vehicle.h"
 
 namespace cabsim {
 

@@ -12,24 +12,9 @@
 
 #include "sim/scenario/condition.h"
 #include "sim/scenario/ranges.h"
+#include "sim/vehicle/vehicle.h"
 
 namespace cabsim {
-
-struct Vehicle {
-    int brakeNotches = 8;  // service notches; the next notch up is the emergency brake
-    int powerNotches = 5;
-    std::vector<double> tractionSpeeds;             // km/h, ascending
-    std::vector<std::vector<double>> traction;      // m/s^2 per power notch, over tractionSpeeds
-    std::vector<double> brakeDecel;                 // m/s^2 for notches 1..brakeNotches
-    double emergencyDecel = 1.2;                    // m/s^2
-    std::vector<double> brakePressure;              // cylinder pressure for notches 1..brakeNotches
-    double emergencyPressure = 440000.0;
-    double pressureRise = 400000.0;                 // per second
-    double pressureFall = 300000.0;                 // per second
-    double resistA = 0.0, resistB = 0.0, resistC = 0.0;  // m/s^2 = a + b v + c v^2, v in km/h
-    std::vector<double> gradientFrom;               // m, ascending
-    std::vector<double> gradient;                   // per mille, positive uphill
-};
 
 // Where an item of the route was written: the scenario file or a beacon table, line and column
 // from 1. Route checks point their findings here.
