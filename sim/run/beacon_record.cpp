@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "plugin/channels.h"
+#include "sim/host/plugin.h"
+#include "sim/run/shown.h"
 #include "sim/lint/route_model.h"
 
 namespace cabsim {
@@ -22,18 +24,19 @@ void BeaconRecorder::Passed(const Beacon& b, float distance, double time, double
     r.reading = route::Describe(reading, shownMode, panel[cabsignal::kPanelSignal]);
     r.ignored = reading.effect == route::Effect::Ignored;
     r.corrected = reading.effect == route::Effect::AuthorityEnd && reading.window != nullptr &&
-                  !(shownMode == 8 && panel[cabsignal::kPanelSignal] > 0);
+                  !(shownMode == kShownFollow && panel[cabsignal::kPanelSignal] > 0);
     r.authority = reading.effect == route::Effect::AuthorityEnd ? reading.authority : 0.0;
     // What the next frame must show, where the cab shows it without doubt.
     const route::FollowEntry* followAspect = route::FollowEntryFor(panel[cabsignal::kPanelSignal]);
-    if (reading.effect == route::Effect::AuthorityEnd && shownMode == 8 && followAspect == nullptr &&
+    if (reading.effect == route::Effect::AuthorityEnd && shownMode == kShownFollow && followAspect == nullptr &&
         panel[cabsignal::kPanelSignal] > 0) {
-        r.expectMode = 6;
+        r.expectMode = kShownCabSignalling;
         r.authority = r.beaconPosition;
     } else if (reading.effect == route::Effect::FollowEntry) {
-        r.expectMode = 8;
-    } else if (reading.cabEntry && (shownMode == 5 || shownMode == 16) && panel[cabsignal::kPanelRestrictedRequest] == 0) {
-        r.expectMode = 6;
+        r.expectMode = kShownFollow;
+    } else if (reading.cabEntry && (shownMode == kShownRestricted || shownMode == kShownStandby) &&
+               panel[cabsignal::kPanelRestrictedRequest] == 0) {
+        r.expectMode = kShownCabSignalling;
     } else if (reading.effect == route::Effect::Docking) {
         r.expectPanel = reading.lamp;
     } else if (reading.effect == route::Effect::Approach) {
@@ -62,8 +65,8 @@ void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed
     using namespace cabsignal;
     // Braking to the end of authority (mode 6 with target 000), the bar shows the distance to
     // where the reading says the authority ends, corrected or not.
-    if (lastAuthority_ != kNone && lastAuthority_ >= pending_ && out_[lastAuthority_].expectMode < 0 && shownMode == 6 &&
-        panel[kPanelTargetHundreds] == 0 && panel[kPanelTargetTens] == 0 && panel[kPanelTargetUnits] == 0) {
+    if (lastAuthority_ != kNone && lastAuthority_ >= pending_ && out_[lastAuthority_].expectMode < 0 &&
+        shownMode == kShownCabSignalling && panel[kPanelTargetHundreds] == 0 && panel[kPanelTargetTens] == 0 && panel[kPanelTargetUnits] == 0) {
         BeaconRead& r = out_[lastAuthority_];
         const int expected = BarSegments(static_cast<double>(static_cast<float>(r.authority)) - position);
         r.checked = true;
@@ -82,6 +85,24 @@ void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed
             r.checked = true;
             r.agrees = panel[r.expectPanel] == 1;
         }
+    }
+}
+
+BeaconFeed::BeaconFeed(const std::vector<Beacon>& beacons, double startPosition, std::vector<BeaconRead>& out)
+    : beacons_(beacons), record_(out) {
+    while (next_ < beacons_.size() && beacons_[next_].at < startPosition) ++next_;
+}
+
+void BeaconFeed::Frame(const ShownFrame& f) { record_.AfterFrame(f.mode, f.panel, f.state.speed, f.state.location); }
+
+void BeaconFeed::Route(Gap& g) {
+    while (next_ < beacons_.size() && beacons_[next_].at <= g.reach) {
+        const Beacon& b = beacons_[next_++];
+        // A beacon that names where it points is given as the distance from where the library
+        // last saw the train.
+        const float d = b.absolute ? static_cast<float>(b.to - g.heldPosition) : b.distance;
+        g.lib.SetBeaconData(ATS_BEACONDATA{b.type, b.signal, d, b.data});
+        record_.Passed(b, d, g.time, g.heldPosition, g.shownMode, g.panel);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/run/frame.h"
 #include "sim/run/run.h"
 
 namespace cabsim {
@@ -23,6 +24,20 @@ private:
     static constexpr size_t kNone = static_cast<size_t>(-1);
     size_t pending_ = 0;         // first entry still waiting for its next frame
     size_t lastAuthority_ = kNone;  // the authority end handed over last, if since the last frame
+};
+
+// The route's beacons handed to the library as the train reaches them, each one recorded.
+class BeaconFeed final : public FrameObserver {
+public:
+    // The beacons behind `startPosition` are never passed.
+    BeaconFeed(const std::vector<Beacon>& beacons, double startPosition, std::vector<BeaconRead>& out);
+    void Frame(const ShownFrame& f) override;
+    void Route(Gap& g) override;
+
+private:
+    const std::vector<Beacon>& beacons_;
+    size_t next_ = 0;
+    BeaconRecorder record_;
 };
 
 }  // namespace cabsim

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,11 +63,10 @@ struct Action {
     bool repeat = false;  // a condition fires again each time it becomes true
     double delay = 0.0;   // s between the trigger and the action
     int line = 0;
-    // What is done, in this order; -1000 = not part of this action.
-    int reverser = -1000, power = -1000, brake = -1000, keyDown = -1000, keyUp = -1000, key = -1000,
-        horn = -1000;
-    double hold = 0.2;  // s a `key` stays down
-    int door = 0;       // 1 open, -1 close
+    // What is done, in this order; each only where the action gives it.
+    std::optional<int> reverser, power, brake, keyDown, keyUp, key, horn;
+    double hold = 0.2;         // s a `key` stays down
+    std::optional<bool> door;  // true: the doors open, false: they close
     std::string note;
 };
 
