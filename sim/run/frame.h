@@ -37,7 +37,9 @@ struct Gap {
     double position;       // m
     float speed;           // km/h as the host will report it
     double reach;          // m: what lies up to here has been passed (never less than the start)
+    double frameTime;      // s since the start, at the last frame
     double heldPosition;   // m: where the library last saw the train
+    float heldSpeed;       // km/h: the speed it last saw
     int shownMode;         // major mode the last frame showed
     const int32_t* panel;  // as the last frame left it
     Plugin& lib;           // the route's calls

@@ -108,7 +108,6 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         opts.driver->Start(controls);
     }
 
-    double heldPosition = 0.0;  // what the library holds as the train position
     for (int64_t n = 0;; ++n) {
         const int64_t t = frameTime(n);
         ATS_VEHICLESTATE st{};
@@ -121,7 +120,6 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         HandleOutput out = lib.Elapse(st, panel, sound);
         const double ts = static_cast<double>(t - startMs) / 1000.0;
         contract.Apply(out, ts, n, res.contract);
-        heldPosition = st.location;
         ++res.frames;
 
         // What the cab shows after this frame.
@@ -143,6 +141,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         recorder.AfterFrame(n, ts, st.location, panel, sound, vehicle);
         const ShownFrame shown{n, t - startMs, ts, st, out, panel, sound, mode, permitted, ShownTarget(panel), obs,
                                recorder};
+        stops.Frame(shown);
         beacons.Frame(shown);
         interventions.Frame(shown);
         expectations.Frame(shown);
@@ -166,7 +165,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         const float v = train.Speed();
         const double tns = static_cast<double>(tn - startMs) / 1000.0;
         // What lies at the start position is passed on leaving it, even if the train first settles back.
-        Gap gap{tn, tns, x, v, std::max(x, s.startPosition), heldPosition, mode, panel, lib, controls, obs};
+        Gap gap{tn, tns, x, v, std::max(x, s.startPosition), ts, st.location, st.speed, mode, panel, lib, controls, obs};
         beacons.Route(gap);
         signals.Route(gap);
         stops.Route(gap);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "plugin/channels.h"
 #include "sim/run/driver.h"
 #include "sim/run/host_clock.h"
 
@@ -15,6 +16,12 @@ StationStops::StationStops(const std::vector<Station>& stations, std::vector<Sta
         res_[i].pass = stations[i].pass;
         res_[i].doors = stations[i].doors;
     }
+}
+
+void StationStops::Frame(const ShownFrame& f) {
+    if (openedBefore_ == nullptr) return;
+    openedBefore_->atoPhaseDoorsOpen = f.panel[cabsignal::kPanelAtoRun];
+    openedBefore_ = nullptr;
 }
 
 void StationStops::Route(Gap& g) {
@@ -37,13 +44,18 @@ void StationStops::Route(Gap& g) {
     const double x = g.position;
     if (stn.pass) {
         if (x > stn.stop + stn.window) ++next_;
-    } else if (g.speed == 0.0f && std::fabs(x - stn.stop) <= stn.window) {
+    } else if (g.speed == 0.0f && g.heldSpeed == 0.0f && std::fabs(x - stn.stop) <= stn.window) {
+        // Only a train the library has seen stand gets its doors opened: opened in the frame it
+        // comes to rest, they would reach a library whose last frame still showed it moving, and
+        // the ATO would take that as doors opened on the move.
         g.controls.Doors(true);
         StationResult& r = res_[next_];
         r.arrived = true;
-        r.arrival = g.time;
+        r.arrival = g.frameTime;
         r.stopError = x - stn.stop;
         r.doorsOpen = g.time;
+        r.atoPhaseStanding = g.panel[cabsignal::kPanelAtoRun];
+        openedBefore_ = &r;
         serving_ = static_cast<int>(next_);
         g.observed.station = static_cast<int>(next_) + 1;
         closeAt_ = LaterMs(g.nextMs, stn.dwell);
