@@ -34,6 +34,8 @@ struct Column {
     const char* name;
     Get get;
 };
+template <class Get>
+Column(const char*, Get) -> Column<Get>;
 
 // The trace's own columns, in order: the header and every row are written from this one list.
 constexpr std::tuple kColumns{
