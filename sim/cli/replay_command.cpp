@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/usage.h"
 #include "sim/cli/output.h"
 #include "sim/host/calllog.h"
 #include "sim/host/library.h"
@@ -46,13 +47,14 @@ bool ReplayCallLog(const std::string& library, const std::string& log, std::FILE
 int ReplayCommand(int argc, char** argv) {
     CLI::App app{"Replays a call log into a build of the library and writes the replay trace (one line a frame: "
                  "the handles returned, then every panel and sound entry that changed)."};
+    app.name("cabsim replay");
     app.footer("Exit status: 0 the log replayed, 2 the log or the library cannot be read, or the trace not written.");
     std::string log, library = DefaultLibrary(), tracePath = "-";
     app.add_option("log", log, "call log (cabsim --record, or a drive page's download)")->required();
     app.add_option("-l,--library", library, "plug-in library to feed it to")->capture_default_str();
     app.add_option("-o,--trace", tracePath, "write the trace here (- for standard output)")->capture_default_str();
     app.allow_windows_style_options(false);
-    CLI11_PARSE(app, argc, argv);
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
     std::string error;
     if (tracePath == "-") {
