@@ -67,7 +67,7 @@ int RunCommand(int argc, char** argv) {
     std::string scenarioPath, library = DefaultLibrary(), outDir, csvPath, htmlPath, recordPath;
     std::string channelsText, changesPath;
     bool quiet = false, noProgress = false;
-    double callTimeout = kDefaultCallTimeout;
+    double callTimeout = 0;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_option("-l,--library", library, "plug-in library to load")->capture_default_str();
     app.add_option("-o,--out", outDir, "directory for <scenario>.html and <scenario>.csv");
@@ -79,10 +79,7 @@ int RunCommand(int argc, char** argv) {
                    "panel:21,panel:200-205,sound:1-4 (columns p21_mode, s2_overspeed, ...)");
     app.add_option("--changes", changesPath,
                    "write every change of a panel or sound channel here as CSV: time, position, channel, name, old, new");
-    app.add_option("--call-timeout", callTimeout,
-                   "seconds one call into the library may take before the run ends as a library fault (0: no limit)")
-        ->capture_default_str()
-        ->check(CLI::Range(0.0, 86400.0));
+    AddCallTimeout(app, callTimeout, "the run");
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");
     app.add_flag("--no-progress", noProgress, "no progress line, even on a terminal");
     std::vector<std::string> lintDeny, lintAllow;
