@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/run/run.h"
+#include "tests/scenarios/built_library.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -90,12 +91,9 @@ TEST(Guides, EveryStatementAboutTheCabHoldsInTheScenarioItNames) {
             ASSERT_TRUE(cond.Parse(c->condition, error)) << c->where << ": " << error;
             (c->never ? s.expect.never : s.expect.seen).push_back(cond);
         }
-        RunOptions opts;
-        opts.library = CABSIM_TEST_LIBRARY;
-        opts.chart = false;
         Results res;
         std::string error;
-        ASSERT_TRUE(cabsim::Run(s, opts, res, error)) << error;
+        ASSERT_TRUE(RunOnBuiltLibrary(s, res, error)) << error;
         size_t seen = seen0, never = never0;
         for (const Claim* c : list) {
             if (c->never) {
