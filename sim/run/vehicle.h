@@ -1,6 +1,9 @@
 // The train as the host moves it: fixed steps, no wall clock, so every run is repeatable.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -20,6 +23,7 @@ public:
     double Gradient() const;
 
 private:
+    int ActingBrake(double dt, int brake);
     double Traction(int notch, double kmh) const;
     double BrakeDecel() const;
     double TargetPressure(int brake) const;
@@ -29,6 +33,12 @@ private:
     double v_ = 0.0;  // m/s, negative backwards
     double p_ = 0.0;  // brake-cylinder pressure
     mutable size_t gradIdx_ = 0;
+    // Brake notch changes on their way to the cylinders (vehicle.brake_delay): a ring of (time
+    // due, notch), sized when the model is made for one change a frame, so a step allocates nothing.
+    std::vector<std::pair<double, int>> pending_;
+    size_t head_ = 0, count_ = 0;
+    double clock_ = 0.0;
+    int commanded_ = 0, acting_ = 0;
 };
 
 }  // namespace cabsim

@@ -30,6 +30,10 @@ struct Vehicle {
     double resistA = 0.0, resistB = 0.0, resistC = 0.0;  // m/s^2 = a + b v + c v^2, v in km/h
     std::vector<double> gradientFrom;               // m, ascending
     std::vector<double> gradient;                   // per mille, positive uphill
+    // What a builder's vehicle file adds to the tables; the defaults are the tables' own train.
+    double brakeDelay = 0.0;  // s from a brake notch change to the cylinders starting to follow it
+    double adhesion = 0.0;    // m/s^2 the rail takes through the wheels, traction and brake; 0: no limit
+    double load = 1.0;        // the train's mass over the mass the traction and brake tables hold for
 };
 
 // Where an item of the route was written: the scenario file or a beacon table, line and column
