@@ -7,6 +7,6 @@ set(CABSIM_COMMON_SOURCES
     host/plugin.cpp host/guard.cpp host/platform.cpp
     scenario/scenario.cpp scenario/condition.cpp scenario/beacon_table.cpp scenario/text_check.cpp
     run/vehicle.cpp run/run.cpp run/recording.cpp run/expectations.cpp run/contract.cpp run/driver.cpp run/beacon_record.cpp
-    report/report.cpp)
+    report/report.cpp report/page.cpp)
 list(TRANSFORM CABSIM_COMMON_SOURCES PREPEND ${CABSIM_SIM_DIR}/)
 list(APPEND CABSIM_COMMON_SOURCES ${CABSIM_LINT_SOURCES})

@@ -9,11 +9,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "drive_assets.h"
 #include "plugin/channels.h"
 #include "report_assets.h"
 #include "sim/cli/commands.h"
+#include "sim/report/page.h"
+#include "sim/report/report.h"
 #include "sim/run/recording.h"
 #include "sim/scenario/scenario.h"
 
@@ -21,26 +24,17 @@ namespace cabsim {
 
 namespace {
 
-// A JSON string that is also safe inside a <script> element.
-std::string Json(const std::string& s) {
-    std::string o = "\"";
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            o += '\\';
-            o += c;
-        } else if (c == '<') {
-            o += "\\u003c";
-        } else if (u < 0x20) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04x", u);
-            o += b;
-        } else {
-            o += c;
-        }
-    }
-    return o + "\"";
+// The engine fetches its WebAssembly module from a data: URL inside its script and instantiates
+// it; the report of the run so far opens in a frame from a blob: URL the page makes, and such a
+// frame keeps the page's policy: the report's own script and style are allowed too.
+PagePolicy DrivePolicy() {
+    PagePolicy p = ReportSources();
+    p.scripts += " 'wasm-unsafe-eval'";
+    p.directives = "connect-src data:; frame-src blob:";
+    return p;
 }
+
+std::string Json(std::string_view s) { return JsonString(s); }
 
 std::string Num(double v) {
     char b[40];
@@ -113,14 +107,6 @@ bool ReadFile(const std::string& path, std::string& out) {
     return static_cast<bool>(in) || in.eof();
 }
 
-// Puts `value` where the page template has `marker`, once.
-bool Fill(std::string& page, const std::string& marker, const std::string& value) {
-    const size_t at = page.find(marker);
-    if (at == std::string::npos) return false;
-    page.replace(at, marker.size(), value);
-    return true;
-}
-
 }  // namespace
 
 int DriveCommand(int argc, char** argv) {
@@ -176,13 +162,12 @@ int DriveCommand(int argc, char** argv) {
     const std::string data = "{\"file\":" + Json(file) + ",\"toml\":" + Json(toml) +
                              ",\"keepScript\":" + (keepScript ? "true" : "false") + ",\"seconds\":" + Num(seconds) +
                              ",\"route\":" + RouteData(s) + ",\"channels\":" + ChannelData() + "}";
-    std::string page = kDriveHtml;
-    const bool filled = Fill(page, "/*REPORT_STYLE*/", kReportCss) && Fill(page, "/*DRIVE_STYLE*/", kDriveCss) &&
-                        Fill(page, "/*DRIVE_DATA*/", data) && Fill(page, "/*DRIVE_CAB*/", kCabJs) &&
-                        Fill(page, "/*DRIVE_ENGINE*/", engineJs) &&
-                        Fill(page, "/*DRIVE_SCRIPT*/", kDriveJs) && Fill(page, "<!--DRIVE_TITLE-->", s.name);
-    if (!filled) {
-        std::fprintf(stderr, "cabsim: the page template lacks a placeholder (a build fault)\n");
+    std::string page, fault;
+    if (!FillPage(kDriveHtml,
+                  {{"REPORT_STYLE", kReportCss}, {"DRIVE_STYLE", kDriveCss}, {"DATA", data}, {"CAB", kCabJs},
+                   {"ENGINE", engineJs}, {"SCRIPT", kDriveJs}},
+                  DrivePolicy(), page, fault)) {
+        std::fprintf(stderr, "cabsim: %s (a build fault)\n", fault.c_str());
         return kExitInvalid;
     }
 
