@@ -175,6 +175,10 @@ void Guard::Fault(const char* what) {
         l.Fixed(position_, 1);
         l.Add(" m");
     }
+    if (logLine_ >= 0) {
+        l.Add(", log line ");
+        l.Int(logLine_);
+    }
     l.Add("\n");
     guard::Write(guard::ErrorFd(), l.text, l.n);
     if (gLogFd >= 0 && gLogData != nullptr && gLogLength != nullptr) guard::Write(gLogFd, gLogData, *gLogLength);

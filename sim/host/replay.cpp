@@ -70,15 +70,6 @@ bool Bind(const cabsim::Library& library, Exports& e, std::string& error) {
            bind(e.SetSignal, "SetSignal") && bind(e.SetBeaconData, "SetBeaconData");
 }
 
-std::vector<char> ReadAll(std::FILE* in) {
-    std::vector<char> text;
-    char chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.insert(text.end(), chunk, chunk + n);
-    text.push_back('\0');
-    return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,8 +82,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: cannot open %s\n", argv[2]);
         return 2;
     }
-    std::vector<char> text = ReadAll(in);
-    std::fclose(in);
 
     Replayer<Exports> r;
     const bool toStdout = argc == 3 || std::strcmp(argv[3], "-") == 0;
@@ -112,7 +101,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (!Replay(text.data(), r, error)) {
+    const bool replayed = Replay(in, r, error);
+    std::fclose(in);
+    if (!replayed) {
         std::fprintf(stderr, "replay: %s%s\n", argv[2], error.c_str());
         return 2;
     }

@@ -486,19 +486,8 @@ namespace {
 
 // A scenario is a regular file; anything else gets a message that says what it is.
 void CheckScenarioFile(const std::string& path) {
-    namespace stdfs = std::filesystem;
-    std::error_code ec;
-    stdfs::file_status st = stdfs::status(PathOf(path), ec);
-    const char* what = nullptr;
-    switch (st.type()) {
-        case stdfs::file_type::directory: what = "is a folder"; break;
-        case stdfs::file_type::fifo: what = "is a pipe"; break;
-        case stdfs::file_type::character:
-        case stdfs::file_type::block: what = "is a device"; break;
-        case stdfs::file_type::socket: what = "is a socket"; break;
-        default: break;
-    }
-    if (what != nullptr) throw ScenarioError("cannot read " + path + ": " + what + ", not a scenario file (give a .toml file)");
+    if (const char* what = NotARegularFile(path); *what != '\0')
+        throw ScenarioError("cannot read " + path + ": is " + what + ", not a scenario file (give a .toml file)");
 }
 
 Scenario FromTable(const toml::table& root, const std::string& path);

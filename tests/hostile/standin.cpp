@@ -4,6 +4,7 @@
 // nothing.
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "plugin/records.h"
@@ -67,6 +68,9 @@ EXPORT HandleOutput CALL Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t*
 #elif defined(HOSTILE_HANG)
     if (fault)
         for (;;) PauseASecond();
+#elif defined(HOSTILE_CHATTY)
+    std::printf("the library's own line on standard output\n");
+    std::fflush(stdout);
 #elif defined(HOSTILE_WILD)
     if (fault) return HandleOutput{-3, 99, 7, 0};
 #elif defined(HOSTILE_INT_MAX)
