@@ -514,9 +514,14 @@ Scenario ReadScenario(const std::string& path) {
 }
 
 Scenario ReadScenarioText(std::string_view text, const std::string& name) {
+    std::string what;
     if (size_t line = 0, column = 0; !AsciiOutsideStrings(text, line, column)) {
         throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
                             ": not valid TOML: a non-ASCII character outside a string or a comment");
+    }
+    if (size_t line = 0, column = 0; !WithinTomlDepth(text, line, column, what)) {
+        throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what +
+                            "; cabsim reads no scenario nested that deep");
     }
     toml::table root;
     try {
