@@ -23,6 +23,8 @@ else()
     set(CPACK_STRIP_FILES ON)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+# The drive page's engine, from the wasm tree, beside cabsim, which looks for it there.
+install(FILES ${CABSIGNAL_WASM_DIR}/drive_engine.js DESTINATION .)
 # Scenarios with the beacon and station tables they read.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/scenarios/ DESTINATION scenarios FILES_MATCHING PATTERN "*.toml" PATTERN "*.csv")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
@@ -36,28 +38,40 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 include(CPack)
 
-# The package as a user gets it: unpacked into an empty folder, its programs run from there.
+# The package as a user gets it: unpacked into an empty folder, every command run from there with
+# the source and build trees hidden (tests/package/as_user.sh), the drive page in Chromium.
 if(BUILD_TESTING)
-    # three_stations.toml is the one run: it reads its beacons from the table beside it.
-    set(common_files README.md scenarios/ato_stations.toml scenarios/demo.toml scenarios/three_stations.toml
-        scenarios/three_stations.csv docs/scenarios.md docs/channels.md docs/report.png)
+    find_program(CHROMIUM NAMES chromium chromium-browser)
+    find_program(NODE NAMES node nodejs)
+    set(common_files README.md drive_engine.js scenarios/ato_stations.toml scenarios/demo.toml
+        scenarios/three_stations.toml scenarios/three_stations.csv docs/scenarios.md docs/channels.md docs/report.png)
+    # The folders of this machine that the package must neither need nor name.
+    set(hide ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    set(user_env PAGE_TOOLS=${PROJECT_SOURCE_DIR}/tests/drive NODE=${NODE} CHROMIUM=${CHROMIUM})
     if(WIN32)
-        set(wine ${PROJECT_SOURCE_DIR}/tests/win32/wine-run.sh)
-        add_test(NAME win32.package
-            COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
-                    -DPACKAGE=${cabsignal_package}.zip -DVERSION=${PROJECT_VERSION} -DOUT=${CMAKE_BINARY_DIR}/package-test
-                    "-DFILES=${common_files};README-windows.txt;cabsignal.dll;cabsignal64.dll;cabsim.exe;cabsim64.exe"
-                    "-DPROGRAMS=cabsim.exe=cabsignal.dll;cabsim64.exe=cabsignal64.dll"
-                    "-DRUN=sh;${wine};${CMAKE_BINARY_DIR}/wineprefix"
-                    -P ${PROJECT_SOURCE_DIR}/tests/package/unpack_and_run.cmake)
-        set_tests_properties(win32.package PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+        set(name win32.package)
+        set(package ${cabsignal_package}.zip)
+        set(files README-windows.txt cabsignal.dll cabsignal64.dll cabsim.exe cabsim64.exe)
+        set(programs cabsim.exe cabsim64.exe)
+        set(system_libraries)
+        list(APPEND user_env WINE_RUN=${PROJECT_SOURCE_DIR}/tests/win32/wine-run.sh
+            WINE_PREFIX=${CMAKE_BINARY_DIR}/wineprefix)
     else()
-        add_test(NAME package.linux
-            COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
-                    -DPACKAGE=${cabsignal_package}.tar.gz -DVERSION=${PROJECT_VERSION} -DOUT=${CMAKE_BINARY_DIR}/package-test
-                    "-DFILES=${common_files};libcabsignal.so;cabsim" "-DPROGRAMS=cabsim=libcabsignal.so"
-                    "-DSYSTEM_LIBRARIES=linux-vdso|ld-linux|libc\\.|libm\\.|libstdc\\+\\+|libgcc_s"
-                    -P ${PROJECT_SOURCE_DIR}/tests/package/unpack_and_run.cmake)
-        set_tests_properties(package.linux PROPERTIES TIMEOUT 300)
+        set(name package.linux)
+        set(package ${cabsignal_package}.tar.gz)
+        set(files libcabsignal.so cabsim)
+        set(programs cabsim)
+        set(system_libraries "-DSYSTEM_LIBRARIES=linux-vdso|ld-linux|libc\\.|libm\\.|libstdc\\+\\+|libgcc_s")
+    endif()
+    add_test(NAME ${name}
+        COMMAND ${CMAKE_COMMAND} -E env ${user_env}
+                ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
+                -DPACKAGE=${package} -DVERSION=${PROJECT_VERSION} -DOUT=${CMAKE_BINARY_DIR}/package-test
+                "-DFILES=${common_files};${files}" "-DPROGRAMS=${programs}" "-DHIDE=${hide}"
+                ${system_libraries}
+                -P ${PROJECT_SOURCE_DIR}/tests/package/unpack_and_run.cmake)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    if(WIN32)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
     endif()
 endif()

@@ -13,6 +13,7 @@
 #include "sim/cli/commands.h"
 #include "sim/cli/output_platform.h"
 #include "sim/host/guard.h"
+#include "sim/cli/usage.h"
 #include "sim/host/platform.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
@@ -113,7 +114,7 @@ int CompareCommand(int argc, char** argv) {
     app.add_option("--wine-cabsim", wineCabsim,
                    "the Windows cabsim (cabsim.exe or cabsim64.exe) that replays a .dll under wine");
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
-    CLI11_PARSE(app, argc, argv);
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
     Scenario s;
     try {

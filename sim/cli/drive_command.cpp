@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +14,9 @@
 #include "plugin/channels.h"
 #include "report_assets.h"
 #include "sim/cli/commands.h"
+#include "sim/cli/usage.h"
+#include "sim/host/library.h"
+#include "sim/host/platform.h"
 #include "sim/report/page.h"
 #include "sim/report/report.h"
 #include "sim/run/recording.h"
@@ -23,6 +25,8 @@
 namespace cabsim {
 
 namespace {
+
+constexpr const char* kEngineName = "drive_engine.js";
 
 // The engine fetches its WebAssembly module from a data: URL inside its script and instantiates
 // it; the report of the run so far opens in a frame from a blob: URL the page makes, and such a
@@ -98,13 +102,20 @@ std::string RouteData(const Scenario& s) {
     return o + "]}";
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return static_cast<bool>(in) || in.eof();
+// The tables the scenario reads, by the names it gives them: the page's engine puts each where its
+// reader looks for it, beside the page's copy of the scenario.
+bool TableData(const Scenario& s, std::string& out, std::string& error) {
+    out = "[";
+    for (const Scenario::Input& in : s.inputs) {
+        std::string bytes, why;
+        if (!ReadWholeFile(in.path, bytes, why)) {
+            error = "cannot read " + in.path + ": " + why;
+            return false;
+        }
+        out += std::string(out.size() > 1 ? "," : "") + "{\"written\":" + Json(in.written) + ",\"text\":" + Json(bytes) + "}";
+    }
+    out += "]";
+    return true;
 }
 
 }  // namespace
@@ -115,7 +126,7 @@ int DriveCommand(int argc, char** argv) {
         "library and cabsim's run loop in WebAssembly, the cab panel, the track ahead, handles, keys and "
         "sounds. The page opens offline, from the file. See docs/drive.md."};
     app.name("cabsim drive");
-    std::string scenarioPath, htmlPath, engine = CABSIM_DEFAULT_DRIVE_ENGINE;
+    std::string scenarioPath, htmlPath, engine = BesideProgram(kEngineName);
     bool keepScript = false;
     double seconds = 3600.0;
     app.add_option("scenario", scenarioPath, "scenario file (TOML): the vehicle and the route")->required();
@@ -125,9 +136,8 @@ int DriveCommand(int argc, char** argv) {
     app.add_option("--time", seconds, "seconds of host time the drive may last")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 86400.0));
-    app.add_option("--engine", engine, "the drive engine (drive_engine.js of the wasm build tree)")
-        ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    app.add_option("--engine", engine, "the drive engine (default: drive_engine.js beside cabsim, as the packages have it)");
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
     Scenario s;
     try {
@@ -136,16 +146,21 @@ int DriveCommand(int argc, char** argv) {
         std::fprintf(stderr, "cabsim: %s\n", e.what());
         return kExitInvalid;
     }
-    std::string toml, engineJs;
-    if (!ReadFile(scenarioPath, toml)) {
-        std::fprintf(stderr, "cabsim: cannot read %s\n", scenarioPath.c_str());
+    std::string toml, engineJs, tables, why;
+    if (!ReadWholeFile(scenarioPath, toml, why)) {
+        std::fprintf(stderr, "cabsim: cannot read %s: %s\n", scenarioPath.c_str(), why.c_str());
         return kExitInvalid;
     }
-    if (!ReadFile(engine, engineJs)) {
+    if (!TableData(s, tables, why)) {
+        std::fprintf(stderr, "cabsim: %s\n", why.c_str());
+        return kExitInvalid;
+    }
+    if (!ReadWholeFile(engine, engineJs, why)) {
         std::fprintf(stderr,
-                     "cabsim: cannot read the drive engine %s: build the wasm preset first "
-                     "(cmake --preset wasm && cmake --build --preset wasm), or name it with --engine\n",
-                     engine.c_str());
+                     "cabsim: cannot read the drive engine %s: %s; it comes with cabsim in the packages (in a "
+                     "build tree, build the wasm preset: cmake --preset wasm && cmake --build --preset wasm), "
+                     "or name one with --engine\n",
+                     engine.c_str(), why.c_str());
         return kExitInvalid;
     }
     if (engineJs.find("</script") != std::string::npos) {
@@ -159,7 +174,7 @@ int DriveCommand(int argc, char** argv) {
     }
 
     const std::string file = std::filesystem::path(scenarioPath).filename().string();
-    const std::string data = "{\"file\":" + Json(file) + ",\"toml\":" + Json(toml) +
+    const std::string data = "{\"file\":" + Json(file) + ",\"toml\":" + Json(toml) + ",\"tables\":" + tables +
                              ",\"keepScript\":" + (keepScript ? "true" : "false") + ",\"seconds\":" + Num(seconds) +
                              ",\"route\":" + RouteData(s) + ",\"channels\":" + ChannelData() + "}";
     std::string page, fault;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/usage.h"
 #include "sim/cli/lint_options.h"
 #include "sim/lint/render.h"
 #include "sim/scenario/scenario.h"
@@ -48,14 +49,7 @@ int LintCommand(int argc, char** argv) {
     app.add_option("--explain", explain, "print what rule ID checks and why")->type_name("ID");
     app.add_flag("--list", list, "list the rules");
     app.add_flag("--docs", docs, "print docs/lint.md, generated from the rules");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return kExitInvalid;
-    }
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
     if (list) {
         std::fputs(lint::RuleList().c_str(), stdout);
         return kExitOk;

@@ -60,7 +60,12 @@ OutputSet::~OutputSet() {
     if (!done_) Abandon();
 }
 
-void OutputSet::CreateFolder(const std::string& dir) { folders_.push_back(dir); }
+// "results/" (and on Windows "results\\") is the folder "results", as shells complete it.
+void OutputSet::CreateFolder(const std::string& dir) {
+    stdfs::path p = PathOf(dir);
+    while (p.has_relative_path() && !p.has_filename()) p = p.parent_path();
+    folders_.push_back(Utf8Of(p));
+}
 
 size_t OutputSet::Add(const std::string& path, const std::string& role, uint64_t estimate) {
     Out o;

@@ -32,6 +32,9 @@ uint64_t FreeBytes(const std::string& folder) {
 
 bool MakeFolder(const std::string& path, std::string& error) {
     if (::mkdir(path.c_str(), 0777) == 0) return true;
+    // Another cabsim writing into the same new folder may have made it a moment ago.
+    struct stat st {};
+    if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     error = "cannot create the folder " + path + ": " + std::strerror(errno);
     return false;
 }

@@ -93,7 +93,13 @@ uint64_t FreeBytes(const std::string& folder) {
 
 bool MakeFolder(const std::string& path, std::string& error) {
     if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
-    error = "cannot create the folder " + path + ": " + Reason(GetLastError());
+    DWORD code = GetLastError();
+    // Another cabsim writing into the same new folder may have made it a moment ago.
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (code == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    error = "cannot create the folder " + path + ": " + Reason(code);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/usage.h"
 #include "sim/cli/output.h"
 #include "sim/host/calllog.h"
 #include "sim/host/guard.h"
@@ -70,6 +71,7 @@ bool ReplayCallLog(const std::string& library, const std::string& log, std::FILE
 int ReplayCommand(int argc, char** argv) {
     CLI::App app{"Replays a call log into a build of the library and writes the replay trace (one line a frame: "
                  "the handles returned, then every panel and sound entry that changed)."};
+    app.name("cabsim replay");
     app.footer("Exit status: 0 the log replayed, 2 the log or the library cannot be read (or is of another "
                "interface), or the trace not written, 3 the library crashed, hung or ended the process.");
     std::string log, library = DefaultLibrary(), tracePath = "-";
@@ -81,7 +83,7 @@ int ReplayCommand(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(0.0, 86400.0));
     app.allow_windows_style_options(false);
-    CLI11_PARSE(app, argc, argv);
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
     std::string error;
     EarlyEnd end;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/usage.h"
 #include "sim/cli/output.h"
 #include "sim/cli/lint_options.h"
 #include "sim/lint/render.h"
@@ -90,7 +91,7 @@ int RunCommand(int argc, char** argv) {
     app.add_option("--allow", lintAllow, "do not print route check RULE (id, name, group or all)")->type_name("RULE")->allow_extra_args(false);
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
     app.set_version_flag("--version", std::string("cabsim ") + CABSIM_VERSION);
-    CLI11_PARSE(app, argc, argv);
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
     std::vector<int> csvChannels;
     if (!channelsText.empty()) {

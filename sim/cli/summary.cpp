@@ -1,16 +1,32 @@
 #include "sim/cli/summary.h"
 
 #include <cstdio>
+#include <string>
+
+#include "plugin/channels.h"
+#include "sim/run/recording.h"
 
 namespace cabsim {
+
+namespace {
+
+// The ATO's run phase as the cab's channel table names it: "0 stopped", "9 interrupted".
+std::string AtoPhase(int phase) {
+    if (phase < 0) return "-";
+    std::string name = std::to_string(phase);
+    const std::string named = ValueName(cabsignal::kPanelAtoRun, phase);
+    return named.empty() ? name : name + " " + named;
+}
+
+}  // namespace
 
 void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std::vector<Check>& checks) {
     std::fprintf(out, "%s: %s\n", s.name.c_str(), s.description.c_str());
     std::fprintf(out, "  ran %.1f s (%lld frames), %.1f m to %.1f m\n", r.endTime, static_cast<long long>(r.frames),
                  s.startPosition, r.endPosition);
     if (!r.stations.empty()) {
-        std::fprintf(out, "\n  %-16s %10s %12s %9s %10s  %s\n", "station", "arrival s", "stop error m", "dwell s",
-                     "depart s", "doors");
+        std::fprintf(out, "\n  %-16s %10s %12s %9s %10s  %-6s %s\n", "station", "arrival s", "stop error m", "dwell s",
+                     "depart s", "doors", "ATO with the doors open");
         for (const StationResult& st : r.stations) {
             if (st.pass) {
                 std::fprintf(out, "  %-16s %10s\n", st.name.c_str(), "passed");
@@ -20,8 +36,8 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
                 char dwell[32] = "-", dep[32] = "-";
                 if (st.doorsClosed >= 0) std::snprintf(dwell, sizeof dwell, "%.1f", st.doorsClosed - st.doorsOpen);
                 if (st.departure >= 0) std::snprintf(dep, sizeof dep, "%.1f", st.departure);
-                std::fprintf(out, "  %-16s %10.1f %+12.2f %9s %10s  %s\n", st.name.c_str(), st.arrival, st.stopError,
-                             dwell, dep, st.doors.c_str());
+                std::fprintf(out, "  %-16s %10.1f %+12.2f %9s %10s  %-6s %s\n", st.name.c_str(), st.arrival, st.stopError,
+                             dwell, dep, st.doors.c_str(), AtoPhase(st.atoPhaseDoorsOpen).c_str());
             }
         }
     }

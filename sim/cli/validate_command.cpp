@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/usage.h"
+#include "sim/cli/output.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/validate/check.h"
@@ -68,22 +70,7 @@ public:
         }
         log_ += s + "\n";
     }
-    // Written whole or not at all: a new file renamed over the old one.
-    bool Save(const std::string& path, std::string& error) const {
-        const std::string tmp = path + ".partial";
-        std::FILE* f = OpenFile(tmp, "wb");
-        if (f == nullptr) {
-            error = "cannot write " + path;
-            return false;
-        }
-        const bool ok = std::fwrite(log_.data(), 1, log_.size(), f) == log_.size();
-        if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-            std::remove(tmp.c_str());
-            error = "cannot write " + path;
-            return false;
-        }
-        return true;
-    }
+    const std::string& Text() const { return log_; }
 
 private:
     bool terminal_;
@@ -123,7 +110,7 @@ int ValidateCommand(int argc, char** argv) {
     app.add_flag("--json", json, "print the results (or with --list the checks) as JSON instead of lines");
     app.add_flag("--in-process", inProcess, "run the checks in this process, for a debugger (a crash ends the run)");
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
-    CLI11_PARSE(app, argc, argv);
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
     if (list) {
         List(json);
@@ -136,6 +123,16 @@ int ValidateCommand(int argc, char** argv) {
     for (const std::string& id : only) {
         if (FindCheck(id) == nullptr) {
             std::fprintf(stderr, "cabsim validate: no check '%s' (see --list)\n", id.c_str());
+            return kExitInvalid;
+        }
+    }
+    // The log is checked (and its temporary file made) before anything runs, as a run's outputs are.
+    OutputSet outputs;
+    if (!logPath.empty()) {
+        outputs.Add(logPath, "--log", 64 * 1024);
+        std::string error;
+        if (!outputs.Check({{library, "library"}}, error) || !outputs.Open(error)) {
+            std::fprintf(stderr, "cabsim validate: %s\n", error.c_str());
             return kExitInvalid;
         }
     }
@@ -240,8 +237,9 @@ int ValidateCommand(int argc, char** argv) {
     }
     if (!logPath.empty()) {
         std::string error;
-        if (!out.Save(logPath, error)) {
-            std::fprintf(stderr, "cabsim validate: %s\n", error.c_str());
+        const std::string& text = out.Text();
+        if (std::fwrite(text.data(), 1, text.size(), outputs.File(0)) != text.size() || !outputs.Commit(error)) {
+            std::fprintf(stderr, "cabsim validate: %s\n", error.empty() ? ("cannot write " + logPath).c_str() : error.c_str());
             return kExitInvalid;
         }
     }
@@ -264,7 +262,7 @@ int ValidateChildCommand(int argc, char** argv) {
     app.add_option("--part", ctx.part);
     app.add_option("--data", ctx.data);
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
-    CLI11_PARSE(app, argc, argv);
+    if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
     ctx.library = library;
     ctx.self = SelfPath();
     if (id == "load") {

@@ -1,7 +1,7 @@
 # `cabsim drive`: the page's markup, style and script (real files in this folder) go into cabsim
 # at build time, by the report's embedding script; the cab panel and its style are the report's
-# own (sim/report/cab.js, report.css). The engine (drive_engine.js) comes from the wasm build
-# tree when a page is made.
+# own (sim/report/cab.js, report.css). The engine (drive_engine.js, built by the wasm tree) is
+# read from beside cabsim when a page is made.
 set(CABSIGNAL_WASM_DIR ${PROJECT_SOURCE_DIR}/build/wasm CACHE PATH
     "Build tree of the wasm preset, holding replay.js and the drive engine")
 set(DRIVE_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -14,7 +14,9 @@ add_custom_command(
     DEPENDS ${DRIVE_DIR}/drive.html ${DRIVE_DIR}/drive.css ${DRIVE_DIR}/drive.js ${EMBED}
     COMMENT "Embedding the drive page into cabsim" VERBATIM)
 target_sources(cabsim_lib PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cli/drive_command.cpp ${DRIVE_HEADER})
-target_compile_definitions(cabsim_lib PRIVATE CABSIM_DEFAULT_DRIVE_ENGINE="${CABSIGNAL_WASM_DIR}/drive_engine.js")
+# cabsim looks for the engine beside itself, where the packages put it; in the build tree a link
+# there leads to the wasm tree's engine (dangling until that tree is built).
+file(CREATE_LINK ${CABSIGNAL_WASM_DIR}/drive_engine.js ${cabsim_dir}/drive_engine.js SYMBOLIC)
 
 # The page is made and driven on the build machine: the Windows trees' cabsim has no tests here.
 if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)

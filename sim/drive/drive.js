@@ -526,10 +526,23 @@
   };
 
   // ---- start ---------------------------------------------------------------------------------
+  // What stopped the engine, in words: a C++ exception that nothing caught reaches the page as a
+  // bare number, which says nothing to the person driving.
+  const reason = (e) => typeof e === 'number' ? 'a fault inside the engine that it could not describe (an uncaught C++ exception)'
+    : (e && e.message) || String(e);
   createDriveEngine().then((engine) => {
     M = engine;
-    const path = '/' + DRIVE.file;
+    // The scenario in a folder of its own, with the tables it reads beside it as it names them.
+    M.FS.mkdir('/scenario');
+    const path = '/scenario/' + DRIVE.file;
     M.FS.writeFile(path, DRIVE.toml);
+    for (const t of DRIVE.tables) {
+      if (M.ccall('drive_table', 'number', ['string', 'string', 'string'], [path, t.written, t.text]) !== 0) {
+        ended = true;
+        setStatus('error', M.UTF8ToString(M._drive_failure()));
+        return;
+      }
+    }
     const done = M.ccall('drive_run', 'number', ['string', 'number', 'number', 'string', 'string'],
       [path, DRIVE.keepScript ? 1 : 0, DRIVE.seconds, '/drive.calls', '/drive.trace'], {async: true});
     done.then((rc) => {
@@ -537,7 +550,7 @@
       if (rc !== 0) setStatus('error', M.UTF8ToString(M._drive_failure()));
     }).catch((e) => {
       ended = true;
-      setStatus('error', 'the engine stopped: ' + e);
+      setStatus('error', 'the engine stopped: ' + reason(e));
     });
     readState();
     if (ended || !M.cabWake) return;
@@ -551,5 +564,5 @@
     draw();
     readyResolve();
     requestAnimationFrame(tick);
-  }).catch((e) => setStatus('error', 'the engine did not start: ' + e));
+  }).catch((e) => setStatus('error', 'the engine did not start: ' + reason(e)));
 })();

@@ -9,6 +9,8 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,12 +148,12 @@ extern "C" {
 // cannot start (the reason in drive_failure()).
 EMSCRIPTEN_KEEPALIVE int drive_run(const char* path, int keepScript, double seconds, const char* callsPath,
                                    const char* tracePath) {
-    // The page's scenario was read and checked by cabsim drive before it went in. This build
-    // catches no exceptions (emscripten's default, which keeps the frame loop free of them): a
-    // fault here would stop the engine, and the page says so.
+    // The page's scenario was read and checked by cabsim drive before it went in. This is the one
+    // function of the engine that catches exceptions (the frame loop stays free of them), so that
+    // a fault in reading is the reader's message on the page.
     try {
         scenario = cabsim::ReadScenario(path);
-    } catch (const cabsim::ScenarioError& e) {
+    } catch (const std::exception& e) {  // the reader's message; the parser's own if it got that far
         failure = e.what();
         return 2;
     }
@@ -175,6 +177,23 @@ EMSCRIPTEN_KEEPALIVE int drive_run(const char* path, int keepScript, double seco
     std::fclose(calls);
     std::fclose(trace);
     return ok ? 0 : 2;
+}
+
+// Puts a table the scenario at `scenarioPath` names `written` where the scenario's reader looks
+// for it. Returns 0, or 2 when it cannot be written (the reason in drive_failure()).
+EMSCRIPTEN_KEEPALIVE int drive_table(const char* scenarioPath, const char* written, const char* text) {
+    const std::string path = cabsim::TablePath(scenarioPath, written);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const size_t size = std::strlen(text);
+    const bool ok = f != nullptr && std::fwrite(text, 1, size, f) == size;
+    if (f != nullptr && std::fclose(f) != 0) return 2;
+    if (!ok) {
+        failure = "cannot put the table " + std::string(written) + " beside the scenario";
+        return 2;
+    }
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* drive_failure() { return failure.c_str(); }

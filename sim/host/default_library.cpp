@@ -1,20 +1,14 @@
-#include <filesystem>
-
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 
 namespace cabsim {
 
-// CABSIM_LIBRARY_NAME: the library's file name on this platform; CABSIM_BUILD_LIBRARY (build
-// trees whose library lies elsewhere): the library the build made.
-std::string DefaultLibrary() {
-    std::string dir = ProgramDir();
-    std::string beside = dir.empty() ? std::string(CABSIM_LIBRARY_NAME) : Utf8Of(PathOf(dir) / CABSIM_LIBRARY_NAME);
-#if defined(CABSIM_BUILD_LIBRARY)
-    std::error_code ec;
-    if (!std::filesystem::exists(PathOf(beside), ec)) return CABSIM_BUILD_LIBRARY;
-#endif
-    return beside;
+std::string BesideProgram(const std::string& name) {
+    const std::string dir = ProgramDir();
+    return dir.empty() ? name : Utf8Of(PathOf(dir) / PathOf(name));
 }
+
+// CABSIM_LIBRARY_NAME: the library's file name on this platform.
+std::string DefaultLibrary() { return BesideProgram(CABSIM_LIBRARY_NAME); }
 
 }  // namespace cabsim

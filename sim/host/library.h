@@ -26,8 +26,11 @@ private:
     void* handle_ = nullptr;
 };
 
-// The plug-in library cabsim loads when none is given: the one beside the program (as a
-// package lays them out); a cabsim in its build tree falls back to the tree's own library.
+// A file that comes with cabsim, in the folder of the running program. A package lays them out
+// so, and the build tree links the library and the drive engine there too; no path of the
+// machine that built cabsim is kept in it.
+std::string BesideProgram(const std::string& name);
+// The plug-in library cabsim loads when none is given: the one beside the program.
 std::string DefaultLibrary();
 
 }  // namespace cabsim

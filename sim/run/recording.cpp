@@ -104,6 +104,20 @@ const std::vector<ChannelInfo>& ChannelTable() {
     return table;
 }
 
+std::string ValueName(int channel, int32_t value) {
+    for (const ChannelInfo& c : ChannelTable()) {
+        if (c.channel != channel) continue;
+        const std::string code = std::to_string(value) + "=";
+        for (std::string_view names = c.names; !names.empty();) {
+            const size_t end = std::min(names.find(';'), names.size());
+            const std::string_view entry = names.substr(0, end);
+            if (entry.starts_with(code)) return std::string(entry.substr(code.size()));
+            names.remove_prefix(std::min(end + 1, names.size()));
+        }
+    }
+    return "";
+}
+
 std::string ChannelColumn(int channel) {
     for (const ChannelInfo& c : ChannelTable())
         if (c.channel == channel) return c.column;

@@ -56,6 +56,8 @@ struct ChannelInfo {
 // 512 is also given a column name (p7, s100) by ChannelColumn.
 const std::vector<ChannelInfo>& ChannelTable();
 std::string ChannelColumn(int channel);
+// What the channel table names `value` of `channel` ("interrupted" for 9 of panel 201); "" if unnamed.
+std::string ValueName(int channel, int32_t value);
 // "panel:21" or "sound:2".
 std::string ChannelLabel(int channel);
 

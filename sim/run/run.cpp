@@ -232,6 +232,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     int lastStation = 0;
     int departingStation = -1;
     bool doorsOpen = false;
+    StationResult* phaseAfterDoors = nullptr;  // the station whose doors opened before this frame
 
     CsvWriter csv(opts.csv);
     if (opts.csv != nullptr)
@@ -270,6 +271,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         contract.Apply(out, static_cast<double>(t - startMs) / 1000.0, n, res.contract);
         elapsedLocation = st.location;
         ++res.frames;
+        if (phaseAfterDoors != nullptr) phaseAfterDoors->atoPhaseDoorsOpen = panel[kPanelAtoRun], phaseAfterDoors = nullptr;
 
         // What the cab shows after this frame.
         const double ts = static_cast<double>(t - startMs) / 1000.0;
@@ -435,14 +437,19 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             const Station& stn = s.stations[nextStation];
             if (stn.pass) {
                 if (x > stn.stop + stn.window) ++nextStation;
-            } else if (v == 0.0f && std::fabs(x - stn.stop) <= stn.window) {
+            } else if (v == 0.0f && st.speed == 0.0f && std::fabs(x - stn.stop) <= stn.window) {
+                // Only a train the library has seen stand gets its doors opened: opened in the
+                // frame it comes to rest, they would reach a library whose last frame still
+                // showed it moving, and the ATO would take that as doors opened on the move.
                 lib.DoorOpen();
                 doorsOpen = true;
                 StationResult& r = res.stations[nextStation];
                 r.arrived = true;
-                r.arrival = tns;
+                r.arrival = ts;
                 r.stopError = x - stn.stop;
                 r.doorsOpen = tns;
+                r.atoPhaseStanding = panel[kPanelAtoRun];
+                phaseAfterDoors = &r;
                 servingStation = static_cast<int>(nextStation);
                 lastStation = static_cast<int>(nextStation) + 1;
                 doorsCloseAt = Later(tn, stn.dwell);

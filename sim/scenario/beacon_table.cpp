@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "sim/host/platform.h"
 #include "sim/scenario/ranges.h"
+#include "sim/scenario/text_check.h"
 
 namespace cabsim {
 
@@ -20,9 +22,23 @@ struct Cell {
     int column = 1;  // where the cell starts, from 1
 };
 
-// Splits one line into cells: commas separate, a cell in double quotes may hold commas and
-// doubled quotes. Returns false with the column of the fault.
-bool SplitLine(const std::string& line, std::vector<Cell>& cells, int& badColumn, std::string& what) {
+const char* SepName(char sep) { return sep == ';' ? "semicolon" : "comma"; }
+
+// The separator of a table whose first line is `header`: a semicolon when the line has one and no
+// comma outside quotes (a spreadsheet's CSV where the comma is the decimal mark), else a comma.
+char SeparatorOf(const std::string& header) {
+    bool quoted = false, semicolon = false;
+    for (char c : header) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == ',') return ',';
+        if (!quoted && c == ';') semicolon = true;
+    }
+    return semicolon ? ';' : ',';
+}
+
+// Splits one line into cells: `sep` separates (a comma, or the semicolon of a spreadsheet in a
+// locale with decimal commas), a cell in double quotes may hold it and doubled quotes. Returns false with the column of the fault.
+bool SplitLine(const std::string& line, char sep, std::vector<Cell>& cells, int& badColumn, std::string& what) {
     cells.clear();
     size_t i = 0;
     for (;;) {
@@ -47,13 +63,13 @@ bool SplitLine(const std::string& line, std::vector<Cell>& cells, int& badColumn
                 }
                 c.text += line[i++];
             }
-            if (i < line.size() && line[i] != ',') {
+            if (i < line.size() && line[i] != sep) {
                 badColumn = static_cast<int>(i) + 1;
-                what = "expected a comma after the quoted cell";
+                what = std::string("expected a ") + SepName(sep) + " after the quoted cell";
                 return false;
             }
         } else {
-            while (i < line.size() && line[i] != ',') c.text += line[i++];
+            while (i < line.size() && line[i] != sep) c.text += line[i++];
             // Spreadsheets pad cells; the value is what stands between the spaces.
             size_t b = c.text.find_first_not_of(" \t"), e = c.text.find_last_not_of(" \t");
             c.text = b == std::string::npos ? "" : c.text.substr(b, e - b + 1);
@@ -61,7 +77,7 @@ bool SplitLine(const std::string& line, std::vector<Cell>& cells, int& badColumn
         }
         cells.push_back(std::move(c));
         if (i >= line.size()) return true;
-        ++i;  // the comma
+        ++i;  // the separator
     }
 }
 
@@ -74,7 +90,7 @@ public:
         at_.assign(names_.size(), -1);
     }
 
-    // False with `error` empty when the file cannot be opened.
+    // False with `error` empty when the file cannot be opened, or set when its text cannot be read.
     bool Open(std::string& error) {
         // By UTF-8 name on every platform.
         std::string bytes, why;
@@ -82,21 +98,41 @@ public:
             error.clear();
             return false;
         }
-        in_.str(std::move(bytes));
+        if (IsUtf16(bytes)) {
+            error = path_ + ": the table is UTF-16 (a spreadsheet's \"Unicode text\"): save it as CSV UTF-8";
+            return false;
+        }
+        const std::string_view text = WithoutWindowsMarks(bytes);
+        size_t line = 0, column = 0, at = 0;
+        if (!PlainUtf8(text, line, column, at)) {
+            line_ = static_cast<int>(line);
+            const auto c = static_cast<unsigned char>(text[at]);
+            if (c >= 0x80) return Fail(static_cast<int>(column), "not UTF-8: save the table as CSV UTF-8", error);
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", c);
+            return Fail(static_cast<int>(column), std::string("the control character ") + code + ": a table holds plain text", error);
+        }
+        in_.str(std::string(text));
         return true;
     }
 
-    // The next row; false at the end or on a fault (then `error` is set). Reads the header first.
+    // The next row; false at the end or on a fault (then `error` is set). Reads the header first,
+    // and before it the separator line a spreadsheet may write (`sep=;`).
     bool Next(std::string& error) {
         std::string line;
         while (std::getline(in_, line)) {
             ++line_;
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line_ == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a spreadsheet's byte-order mark
-            if (line.find_first_not_of(" \t,") == std::string::npos) continue;    // blank, or only empty cells
+            if (!header_ && sep_ == 0 && line.size() == 5 && (line.rfind("sep=", 0) == 0 || line.rfind("SEP=", 0) == 0)) {
+                sep_ = line[4];
+                if (sep_ != ',' && sep_ != ';') return Fail(5, "the separator must be a comma or a semicolon", error);
+                continue;
+            }
+            if (line.find_first_not_of(" \t,;") == std::string::npos) continue;  // blank, or only empty cells
+            if (sep_ == 0) sep_ = SeparatorOf(line);
             int bad = 0;
             std::string what;
-            if (!SplitLine(line, cells_, bad, what)) return Fail(bad, what, error);
+            if (!SplitLine(line, sep_, cells_, bad, what)) return Fail(bad, what, error);
             if (!header_) {
                 if (!Header(error)) return false;
                 continue;
@@ -104,7 +140,8 @@ public:
             size_t width = 0;
             for (int a : at_) width = std::max(width, static_cast<size_t>(a + 1));
             if (cells_.size() > width)
-                return Fail(cells_[width].column, "more cells than the header has columns (a comma in a cell needs double quotes)", error);
+                return Fail(cells_[width].column,
+                            std::string("more cells than the header has columns (a ") + SepName(sep_) + " in a cell needs double quotes)", error);
             return true;
         }
         if (in_.bad()) return Fail(1, "cannot read the table", error);
@@ -126,8 +163,11 @@ public:
     // A number within [low, high], the same bounds as the scenario's own fields.
     bool Number(int c, double& v, double low, double high, const char* unit, std::string& error) const {
         const Cell& x = cells_[at_[c]];
-        const char* b = x.text.data();
-        const char* e = b + x.text.size();
+        // In a semicolon table the comma is the decimal mark.
+        std::string text = x.text;
+        if (sep_ == ';') std::replace(text.begin(), text.end(), ',', '.');
+        const char* b = text.data();
+        const char* e = b + text.size();
         auto r = std::from_chars(b, e, v);
         if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
             return Fail(x.column, std::string(names_[c]) + ": expected a number, got '" + x.text + "'", error);
@@ -199,6 +239,7 @@ private:
     size_t required_;
     std::vector<int> at_;
     std::istringstream in_;
+    char sep_ = 0;  // the separator, once the first line has shown it
     std::vector<Cell> cells_;
     int line_ = 0;
     bool header_ = false;
@@ -253,7 +294,9 @@ bool ReadStationTable(const std::string& path, std::vector<Station>& out, std::s
         if (st.dwell < 0) return t.Fail(t.ColumnOf(kDwell), "dwell: must not be negative", error);
         if (st.window <= 0) return t.Fail(t.ColumnOf(kWindow), "window: must be positive", error);
         if (t.Has(kPass)) {
-            const std::string& p = t.Raw(kPass);
+            // A spreadsheet writes TRUE and FALSE; any case is read.
+            std::string p = t.Raw(kPass);
+            std::transform(p.begin(), p.end(), p.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
             if (p != "true" && p != "false" && p != "yes" && p != "no")
                 return t.Fail(t.ColumnOf(kPass), "pass: expected true or false", error);
             st.pass = p == "true" || p == "yes";

@@ -17,6 +17,10 @@ namespace cabsim {
 namespace {
 
 
+constexpr const char* kBackslashHint =
+    "a backslash starts an escape in a TOML \"string\" (\\t is a tab): write a Windows path in single quotes, "
+    "'tables\\table.csv', or with forward slashes, \"tables/table.csv\"";
+
 const char* TypeName(const toml::node& n) {
     switch (n.type()) {
         case toml::node_type::table: return "a table";
@@ -34,7 +38,7 @@ const char* TypeName(const toml::node& n) {
 
 class Reader {
 public:
-    explicit Reader(std::string file) : file_(std::move(file)) {}
+    Reader(std::string file, std::string_view text) : file_(std::move(file)), text_(text) {}
 
     [[noreturn]] void Fail(const toml::source_region& where, const std::string& field, const std::string& what) const {
         std::ostringstream m;
@@ -130,6 +134,28 @@ public:
         return static_cast<int>(v);
     }
 
+    // The name of a table the route reads. In a TOML "string" a backslash starts an escape, so a
+    // Windows path written in one ("tables\table.csv", whose \t is a tab) names another file.
+    std::string TableName(const toml::table& t, const char* key) const {
+        const toml::node* n = t.get(key);
+        if (n != nullptr && n->is_string() && RawText(n->source()).find('\\') != std::string_view::npos &&
+            RawText(n->source()).substr(0, 1) == "\"")
+            Fail(n->source(), Join("route", key), kBackslashHint);
+        return Str(t, "route", key, true, "");
+    }
+
+    // The text of a value on one line, as the file has it.
+    std::string_view RawText(const toml::source_region& where) const {
+        size_t at = 0;
+        for (size_t line = 1; line < where.begin.line && at != std::string_view::npos; ++line) {
+            at = text_.find('\n', at);
+            if (at != std::string_view::npos) ++at;
+        }
+        if (at == std::string_view::npos || where.end.line != where.begin.line || where.end.column < where.begin.column)
+            return {};
+        return text_.substr(std::min(text_.size(), at + where.begin.column - 1), where.end.column - where.begin.column);
+    }
+
     std::string Str(const toml::table& t, const std::string& path, const char* key, bool required,
                     const std::string& def) const {
         const toml::node* n = Get(t, path, key, required);
@@ -218,6 +244,7 @@ public:
 
 private:
     std::string file_;
+    std::string_view text_;  // the scenario as the parser read it, for what it cannot tell apart
 };
 
 void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
@@ -326,9 +353,10 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
     }
     if (const toml::node* n = t.get("beacons")) {
         // A table next to the scenario, as a spreadsheet exports it; its own faults name its lines.
-        s.beaconTable = r.Str(t, "route", "beacons", true, "");
-        // Found beside the scenario; kept as that path, which outputs are checked against.
-        s.beaconTable = Utf8Of(PathOf(s.file).parent_path() / PathOf(s.beaconTable));
+        const std::string written = r.TableName(t, "beacons");
+        // Kept as the path it was found at, which outputs are checked against.
+        s.beaconTable = TablePath(s.file, written);
+        s.inputs.push_back({written, s.beaconTable});
         const std::string& table = s.beaconTable;
         std::string err;
         std::vector<Beacon> rows;
@@ -387,9 +415,10 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         s.stations.push_back(x);
     }
     if (const toml::node* n = t.get("stations")) {
-        s.stationTable = r.Str(t, "route", "stations", true, "");
-        // Found beside the scenario; kept as that path, which outputs are checked against.
-        s.stationTable = Utf8Of(PathOf(s.file).parent_path() / PathOf(s.stationTable));
+        const std::string written = r.TableName(t, "stations");
+        // Kept as the path it was found at, which outputs are checked against.
+        s.stationTable = TablePath(s.file, written);
+        s.inputs.push_back({written, s.stationTable});
         const std::string& table = s.stationTable;
         std::string err;
         std::vector<Station> rows;
@@ -490,7 +519,7 @@ void CheckScenarioFile(const std::string& path) {
         throw ScenarioError("cannot read " + path + ": is " + what + ", not a scenario file (give a .toml file)");
 }
 
-Scenario FromTable(const toml::table& root, const std::string& path);
+Scenario FromTable(const toml::table& root, const std::string& path, std::string_view text);
 
 void ThrowParseError(const toml::parse_error& err, const std::string& path) {
     std::ostringstream m;
@@ -499,11 +528,16 @@ void ThrowParseError(const toml::parse_error& err, const std::string& path) {
         m << "cannot read " << path << ": " << err.description();
     } else {
         m << path << ":" << src.begin.line << ":" << src.begin.column << ": not valid TOML: " << err.description();
+        if (err.description().find("escape sequence") != std::string_view::npos) m << "; " << kBackslashHint;
     }
     throw ScenarioError(m.str());
 }
 
 }  // namespace
+
+std::string TablePath(const std::string& scenarioFile, const std::string& written) {
+    return Utf8Of(PathOf(scenarioFile).parent_path() / PathOf(written));
+}
 
 Scenario ReadScenario(const std::string& path) {
     CheckScenarioFile(path);
@@ -513,8 +547,19 @@ Scenario ReadScenario(const std::string& path) {
     return ReadScenarioText(text, path);
 }
 
-Scenario ReadScenarioText(std::string_view text, const std::string& name) {
+Scenario ReadScenarioText(std::string_view raw, const std::string& name) {
     std::string what;
+    if (IsUtf16(raw))
+        throw ScenarioError(name + ": the file is UTF-16 (Notepad's \"Unicode\"): save it as UTF-8 (Save as, Encoding: UTF-8)");
+    const std::string_view text = WithoutWindowsMarks(raw);
+    if (size_t line = 0, column = 0, at = 0; !PlainUtf8(text, line, column, at)) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", c);
+        throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                            (c >= 0x80 ? ": not UTF-8: save the scenario as UTF-8 (Save as, Encoding: UTF-8)"
+                                       : std::string(": the control character ") + code + ": a scenario is plain text"));
+    }
     if (size_t line = 0, column = 0; !AsciiOutsideStrings(text, line, column)) {
         throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
                             ": not valid TOML: a non-ASCII character outside a string or a comment");
@@ -529,13 +574,13 @@ Scenario ReadScenarioText(std::string_view text, const std::string& name) {
     } catch (const toml::parse_error& err) {
         ThrowParseError(err, name);
     }
-    return FromTable(root, name);
+    return FromTable(root, name, text);
 }
 
 namespace {
 
-Scenario FromTable(const toml::table& root, const std::string& path) {
-    Reader r(path);
+Scenario FromTable(const toml::table& root, const std::string& path, std::string_view text) {
+    Reader r(path, text);
     Scenario s;
     s.file = path;
     r.CheckKeys(root, "", {"name", "description", "run", "vehicle", "route", "driver", "expect", "lint"});

@@ -121,7 +121,17 @@ struct Scenario {
     std::vector<SourceLoc> lintAllowAt;
     std::string beaconTable;   // route.beacons: the table the beacons came from (beside the scenario), or empty
     std::string stationTable;  // route.stations: the table the stations came from (beside the scenario), or empty
+    // Every file read besides the scenario: the name as the scenario writes it, and the path it
+    // was found at (TablePath). A copy of the scenario elsewhere needs these beside it.
+    struct Input {
+        std::string written, path;
+    };
+    std::vector<Input> inputs;
 };
+
+// Where a table named `written` in the scenario `scenarioFile` is found: beside the scenario,
+// unless `written` is absolute.
+std::string TablePath(const std::string& scenarioFile, const std::string& written);
 
 // A fault in the scenario input; the message names the file, the line and the field.
 class ScenarioError : public std::runtime_error {

@@ -34,7 +34,11 @@ async function open(scenario, extra = []) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto('file://' + html);
-  await page.waitForFunction(() => window.cab !== undefined);
+  // The page either starts or says why not; a page that says why fails the test with its words.
+  await page.waitForFunction(() => ['running', 'error'].includes(document.getElementById('status').dataset.state));
+  const status = await page.evaluate(() => document.getElementById('status').textContent);
+  if (await page.evaluate(() => document.getElementById('status').dataset.state) === 'error')
+    throw new Error(`the page for ${scenario} did not start: ${status}`);
   await page.evaluate(async () => { await cab.ready; cab.rate(0); });
   page.errors = errors;
   return page;
@@ -156,18 +160,38 @@ test('the downloaded call log replays natively to the trace the page saw', async
   await page.close();
 });
 
-test('with the script kept, the page calls the library exactly as cabsim does', async () => {
-  const page = await open('ato_stations', ['--keep-script']);
-  const log = await page.evaluate(() => { cab.run(120); return cab.callLog(); });
-  const recorded = path.join(OUT, 'ato_stations.calls');
-  execFileSync(env('CABSIM'), ['--quiet', '--no-progress', path.join(env('SCENARIOS'), 'ato_stations.toml'),
-    '--record', recorded]);
-  const native = fs.readFileSync(recorded, 'utf8');
-  const lines = log.split('\n').length - 1;
-  assert.ok(lines > 7000, `only ${lines} calls`);
-  assert.ok(native.startsWith(log), `the page's first ${lines} calls differ from ${recorded}`);
+test('a page whose engine cannot read the scenario says why in words', async () => {
+  const good = path.join(OUT, 'three_stations-fault-source.html');
+  execFileSync(env('CABSIM'), ['drive', path.join(env('SCENARIOS'), 'three_stations.toml'), '--html', good]);
+  // The table goes in under another name, so the scenario's reader does not find it.
+  const html = path.join(OUT, 'three_stations-fault.html');
+  const text = fs.readFileSync(good, 'utf8');
+  assert.ok(text.includes('"written":"three_stations.csv"'), 'the page carries the beacon table by its name');
+  fs.writeFileSync(html, text.replace('"written":"three_stations.csv"', '"written":"elsewhere.csv"'));
+  const page = await (await browser.newContext()).newPage();
+  await page.goto('file://' + html);
+  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'error');
+  const status = await page.evaluate(() => document.getElementById('status').textContent);
+  assert.match(status, /cannot read \/scenario\/three_stations\.csv/);
   await page.close();
 });
+
+// Beacons and stations inline, from one table, and from two tables: the page reads what cabsim reads.
+for (const scenario of ['ato_stations', 'three_stations', 'vigilance']) {
+  test(`with the script kept, the page calls the library exactly as cabsim does (${scenario})`, async () => {
+    const page = await open(scenario, ['--keep-script']);
+    const log = await page.evaluate(() => { cab.run(120); return cab.callLog(); });
+    const recorded = path.join(OUT, `${scenario}.calls`);
+    execFileSync(env('CABSIM'), ['--quiet', '--no-progress', path.join(env('SCENARIOS'), `${scenario}.toml`),
+      '--record', recorded]);
+    const native = fs.readFileSync(recorded, 'utf8');
+    const lines = log.split('\n').length - 1;
+    assert.ok(lines > 7000, `only ${lines} calls`);
+    assert.ok(native.startsWith(log), `the page's first ${lines} calls differ from ${recorded}`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
 
 test('the keyboard drives by the key map, and a binding changed on the page takes over', async () => {
   const page = await open('overspeed');

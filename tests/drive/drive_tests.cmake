@@ -4,7 +4,7 @@ set(check_run ${PROJECT_SOURCE_DIR}/tests/scenarios/check_run.cmake)
 # name | scenario | further arguments, comma-separated, or - | expected message
 set(drive_bad_cases
     "invalid_scenario|${PROJECT_SOURCE_DIR}/tests/scenarios/bad/wrong_type.toml|-|wrong_type\\.toml:7:17: field 'vehicle\\.power_notches': expected an integer"
-    "missing_engine|${PROJECT_SOURCE_DIR}/scenarios/startup.toml|--engine,${drive_out}/no_such_engine.js|cannot read the drive engine .*no_such_engine\\.js: build the wasm preset first")
+    "missing_engine|${PROJECT_SOURCE_DIR}/scenarios/startup.toml|--engine,${drive_out}/no_such_engine.js|cannot read the drive engine .*no_such_engine\\.js: .*build the wasm preset")
 foreach(case IN LISTS drive_bad_cases)
     string(REPLACE "|" ";" parts "${case}")
     list(GET parts 0 name)
@@ -33,6 +33,7 @@ if(CHROMIUM AND NODE AND EXISTS ${drive_tests}/node_modules/playwright-core)
         "ato_station_stop|the ATO started at the first station"
         "overspeed_and_call_log|an overspeed by hand|the downloaded call log"
         "script_kept|with the script kept"
+        "engine_fault|cannot read the scenario says why"
         "key_map|the keyboard drives by the key map")
     foreach(story IN LISTS stories)
         string(REPLACE "|" ";" parts "${story}")

@@ -156,30 +156,34 @@ for (const policy of [false, true]) {
     }
   });
 
-  test(`the drive page and its report keep every scenario text inert, ${mode}`, async () => {
-    const dir = path.join(OUT, `drive-${policy}`);
-    const scenario = hostileScenario(dir, false);
-    const html = path.join(dir, 'drive.html');
-    execFileSync(env('CABSIM'), ['drive', scenario, '--html', html]);
-    const page = await open(html, policy);
-    assertInert(await inspect(page.mainFrame()), 'drive page', policy);
-    await page.waitForFunction(() => typeof window.cab?.run === 'function', null, {timeout: 10000});
-    const s = await page.evaluate(async () => { await cab.ready; cab.rate(0); return cab.run(2); });
-    assert.ok(s.time >= 2, `the engine runs (time ${s.time})`);
-    let seen = await inspect(page.mainFrame());
-    assertInert(seen, 'drive page', policy);
-    assert.equal(seen.title, 'Drive: ' + payload('name'));
-    // The run so far, in its own frame.
-    await page.click('#show-report');
-    const frame = page.frameLocator('#report-frame');
-    await frame.locator('#title').filter({hasText: 'pwned'}).waitFor();
-    const report = page.frames().find((f) => f !== page.mainFrame());
-    seen = await inspect(report);
-    assertInert(seen, 'report of the drive', policy);
-    assert.equal(seen.title, payload('name') + ' - cabsim report');
-    // The page itself still works after the report: nothing it did tripped its own policy.
-    assertInert(await inspect(page.mainFrame()), 'drive page after the report', policy);
-    assert.deepEqual(page.errors, []);
-    await page.context().close();
+  test(`the drive page and its report keep every scenario and table text inert, ${mode}`, async () => {
+    for (const tables of [false, true]) {
+      const dir = path.join(OUT, `drive-${tables ? 'tables' : 'toml'}-${policy}`);
+      const where = `drive page (${tables ? 'tables' : 'TOML'})`;
+      const scenario = hostileScenario(dir, tables);
+      const html = path.join(dir, 'drive.html');
+      execFileSync(env('CABSIM'), ['drive', scenario, '--html', html]);
+      const page = await open(html, policy);
+      assertInert(await inspect(page.mainFrame()), where, policy);
+      await page.waitForFunction(() => typeof window.cab?.run === 'function', null, {timeout: 10000});
+      const s = await page.evaluate(async () => { await cab.ready; cab.rate(0); return cab.run(2); });
+      assert.ok(s.time >= 2, `the engine runs (time ${s.time})`);
+      let seen = await inspect(page.mainFrame());
+      assertInert(seen, where, policy);
+      assert.equal(seen.title, 'Drive: ' + payload('name'));
+      // The run so far, in its own frame.
+      await page.click('#show-report');
+      const frame = page.frameLocator('#report-frame');
+      await frame.locator('#title').filter({hasText: 'pwned'}).waitFor({timeout: 10000});
+      const report = page.frames().find((f) => f !== page.mainFrame());
+      seen = await inspect(report);
+      assertInert(seen, `report of the ${where}`, policy);
+      assert.equal(seen.title, payload('name') + ' - cabsim report');
+      assert.ok(seen.text.includes(payload(tables ? 'station-table' : 'station')), 'the station is shown as text');
+      // The page itself still works after the report: nothing it did tripped its own policy.
+      assertInert(await inspect(page.mainFrame()), `${where} after the report`, policy);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    }
   });
 }

@@ -1,10 +1,11 @@
-# Makes the release package of a build tree, unpacks it into an empty folder and runs each of its
-# programs there on a scenario from the package (one that reads a beacon table beside it) with
-# the library beside it, so that a package missing a file fails.
+# Makes the release package of a build tree, checks that it holds its files (and, for Linux, that
+# its programs need no library a user may lack), then runs every command from it as a user would
+# (as_user.sh: unpacked into an empty folder, the source and build trees hidden).
 #   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DPACKAGE=<file name> -DVERSION=<x.y.z> -DOUT=<folder>
-#         -DFILES=<;-list of paths in the package> -DPROGRAMS=<;-list of program=library>
-#         [-DRUN=<;-list that starts a program, e.g. wine>] [-DSYSTEM_LIBRARIES=<regex of allowed .so>]
+#         -DFILES=<;-list of paths in the package> -DPROGRAMS=<;-list of programs>
+#         -DHIDE=<;-list of the build machine's folders: hidden from the programs, not named in them> [-DSYSTEM_LIBRARIES=<regex of allowed .so>]
 #         -P unpack_and_run.cmake
+# as_user.sh takes the rest from the environment (PAGE_TOOLS, NODE, CHROMIUM, WINE_RUN, WINE_PREFIX).
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} --config ${CONFIG} -B ${OUT}/cpack RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
 if(NOT rc EQUAL 0 OR NOT EXISTS ${OUT}/cpack/${PACKAGE})
@@ -28,8 +29,7 @@ endforeach()
 
 # A Linux program may need the C and C++ runtimes and nothing else a user would have to install.
 if(DEFINED SYSTEM_LIBRARIES)
-    foreach(pair IN LISTS PROGRAMS)
-        string(REGEX REPLACE "=.*" "" program ${pair})
+    foreach(program IN LISTS PROGRAMS)
         execute_process(COMMAND ldd ${root}/${program} OUTPUT_VARIABLE needed RESULT_VARIABLE rc)
         string(REGEX MATCHALL "[^\n\t ]+[.]so[^\n\t ]*" libraries "${needed}")
         foreach(lib IN LISTS libraries)
@@ -41,25 +41,25 @@ if(DEFINED SYSTEM_LIBRARIES)
     endforeach()
 endif()
 
-foreach(pair IN LISTS PROGRAMS)
-    string(REPLACE "=" ";" pair ${pair})
-    list(GET pair 0 program)
-    list(GET pair 1 library)
-    set(results ${OUT}/results-${program})
-    execute_process(COMMAND ${RUN} ${root}/${program} --no-progress ${root}/scenarios/three_stations.toml --out ${results}
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${top}/${program} exited ${rc}:\n${stdout}${stderr}")
-    endif()
-    # The library the program found by itself is the package's own, not one of the build tree,
-    # and the program is of the package's version.
-    string(REPLACE "." "\\." library_regex ${library})
-    string(REPLACE "." "\\." version_regex ${VERSION})
-    if(NOT stdout MATCHES "cabsim ${version_regex}, library [^\n]*unpacked.${top}.${library_regex} ")
-        message(FATAL_ERROR "${top}/${program} did not show version ${VERSION} and drive the ${library} beside it:\n${stdout}")
-    endif()
-    if(NOT EXISTS ${results}/three_stations.html OR NOT EXISTS ${results}/three_stations.csv)
-        message(FATAL_ERROR "${top}/${program} wrote no report or trace into ${results}")
+# No file shipped names a folder of the machine that built it: such a path works there and nowhere else.
+file(GLOB_RECURSE shipped ${root}/*)
+foreach(file IN LISTS shipped)
+    if(NOT file MATCHES "[.](md|txt|toml|csv|png|html)$")
+        foreach(folder IN LISTS HIDE)
+            string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" folder_regex "${folder}")
+            file(STRINGS ${file} hits LIMIT_COUNT 1 REGEX "${folder_regex}")
+            if(hits)
+                file(RELATIVE_PATH name ${OUT}/unpacked ${file})
+                message(FATAL_ERROR "${name} holds the build machine's path ${folder}: ${hits}")
+            endif()
+        endforeach()
     endif()
 endforeach()
-message(STATUS "${PACKAGE}: unpacked, and its programs ran from ${root}")
+
+# Then every command as a user runs it, with the source and build trees out of reach.
+execute_process(COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/as_user.sh ${OUT}/cpack/${PACKAGE} ${VERSION} ${OUT}/logs ${HIDE}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+message("${stdout}")
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${PACKAGE}, unpacked, failed as a user runs it (${rc}):\n${stderr}")
+endif()

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "sim/scenario/condition.h"
+#include "sim/scenario/scenario.h"
 #include "sim/scenario/text_check.h"
 #include "sim/run/vehicle.h"
 
@@ -208,6 +212,78 @@ TEST(ScenarioText, NonAsciiOutsideStringsIsFoundWithItsPlace) {
         if (!ok) {
             EXPECT_EQ(line, c.line) << c.text;
             EXPECT_EQ(column, c.column) << c.text;
+        }
+    }
+}
+
+// A scenario and its station table as Windows programs save them: Notepad (a byte-order mark,
+// UTF-16, CRLF), Excel in a locale with decimal commas (semicolons, `sep=;`, TRUE), the ANSI code
+// page, a DOS end-of-file mark, a Windows path in a TOML string.
+TEST(WindowsFiles, ReadAsNotepadAndExcelSaveThem) {
+    const std::string scenario =
+        "name = \"windows\"\n[run]\nend_time = 10\nstart_position = 0\n"
+        "[vehicle]\nbrake_notches = 1\npower_notches = 1\nbrake_decel = [1.0]\nemergency_decel = 1.25\n"
+        "brake_pressure = [400000]\nemergency_pressure = 440000\n"
+        "[vehicle.traction]\nspeeds = [0, 100]\nnotches = [[1.0, 0.5]]\n"
+        "[route]\nstations = \"stations.csv\"\n";
+    const std::string table = "name,stop,dwell,pass\nCaf\u00e9,100.5,20,true\n";
+    const auto route = [&](const std::string& stations) {
+        return scenario.substr(0, scenario.find("\"stations.csv\"")) + stations + "\n";
+    };
+    const auto utf16 = [](const std::string& ascii) {
+        std::string o = "\xFF\xFE";
+        for (char c : ascii) o += std::string{c, '\0'};
+        return o;
+    };
+    const auto crlf = [](std::string t) {
+        for (size_t i = 0; (i = t.find('\n', i)) != std::string::npos; i += 2) t.insert(i, "\r");
+        return t;
+    };
+    const struct {
+        const char* what;
+        std::string scenario, table;
+        const char* error;  // nullptr: read as the plain files are
+    } cases[] = {
+        {"UTF-8 with BOM, CRLF and Ctrl-Z", "\xEF\xBB\xBF" + crlf(scenario) + "\x1A", "\xEF\xBB\xBF" + crlf(table) + "\x1A", nullptr},
+        {"Excel's semicolons and decimal commas", scenario, "name;stop;dwell;pass\nCaf\u00e9;100,5;20;TRUE\n", nullptr},
+        {"Excel's separator line", scenario, "sep=;\r\nname;stop;dwell;pass\r\nCaf\u00e9;\"100,5\";20;True\r\n", nullptr},
+        {"UTF-16 scenario", utf16(scenario), table, "scenario.toml: the file is UTF-16 (Notepad's \"Unicode\"): save it as UTF-8"},
+        {"UTF-16 table", scenario, utf16("name,stop\nA,1\n"), "stations.csv: the table is UTF-16"},
+        {"ANSI code page table", scenario, "name,stop,dwell,pass\nCaf\xE9,100.5,20,true\n",
+         "stations.csv:2:4: not UTF-8: save the table as CSV UTF-8"},
+        {"a NUL in a table", scenario, std::string("name,stop\nA\0B,1\n", 15), "stations.csv:2:2: the control character U+0000"},
+        // \t is a tab, which TOML reads; \s is no escape, which it refuses.
+        {"a Windows path in a TOML string", route("\"tables\\table.csv\""), table,
+         "scenario.toml:16:12: field 'route.stations': a backslash starts an escape in a TOML \"string\""},
+        {"a Windows path with no escape TOML knows", route("\"tables\\stations.csv\""), table,
+         "unknown escape sequence '\\s'; a backslash starts an escape in a TOML \"string\""},
+        {"a Windows path in single quotes, missing", route("'tables\\stations.csv'"), table, "cannot read"},
+    };
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("cabsim_windows_files_" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "scenario.toml", std::ios::binary) << c.scenario;
+        std::ofstream(dir / "stations.csv", std::ios::binary) << c.table;
+        std::string error;
+        Scenario s;
+        try {
+            s = ReadScenario((dir / "scenario.toml").string());
+        } catch (const ScenarioError& e) {
+            error = e.what();
+        }
+        std::filesystem::remove_all(dir);
+        if (c.error == nullptr) {
+            ASSERT_EQ(error, "") << c.what;
+            ASSERT_EQ(s.stations.size(), 1u) << c.what;
+            EXPECT_EQ(s.stations[0].name, "Caf\u00e9") << c.what;
+            EXPECT_EQ(s.stations[0].stop, 100.5) << c.what;
+            EXPECT_TRUE(s.stations[0].pass) << c.what;
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+            // A message is text to show: never cut by a NUL or carrying bytes that are not UTF-8.
+            size_t line = 0, column = 0, at = 0;
+            EXPECT_TRUE(PlainUtf8(error, line, column, at)) << c.what << ": " << error;
         }
     }
 }
