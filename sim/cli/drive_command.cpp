@@ -4,6 +4,7 @@
 // so far. The scenario is read and checked here first; the page reads the same TOML text with
 // the same reader. Exit status: 0 written, 2 invalid scenario, usage or I/O error.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,15 @@ namespace cabsim {
 namespace {
 
 constexpr const char* kEngineName = "drive_engine.js";
+
+// The build writes the engine as one module that defines createDriveEngine and ends by exporting
+// it: an empty file, a cut one or another script would give a page that never starts.
+bool WholeEngine(std::string_view js) {
+    constexpr std::string_view kStart = "var createDriveEngine", kEnd = "exports[\"createDriveEngine\"] = createDriveEngine;";
+    while (!js.empty() && std::isspace(static_cast<unsigned char>(js.front()))) js.remove_prefix(1);
+    while (!js.empty() && std::isspace(static_cast<unsigned char>(js.back()))) js.remove_suffix(1);
+    return js.starts_with(kStart) && js.ends_with(kEnd);
+}
 
 // The engine fetches its WebAssembly module from a data: URL inside its script and instantiates
 // it; the report of the run so far opens in a frame from a blob: URL the page makes, and such a
@@ -135,7 +145,7 @@ int DriveCommand(int argc, char** argv) {
                  "keep the scenario's driver script running: watch it drive and take over at any moment");
     app.add_option("--time", seconds, "seconds of host time the drive may last")
         ->capture_default_str()
-        ->check(CLI::Range(1.0, 86400.0));
+        ->check(Between(1.0, 86400.0));
     app.add_option("--engine", engine, "the drive engine (default: drive_engine.js beside cabsim, as the packages have it)");
     if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
@@ -161,6 +171,13 @@ int DriveCommand(int argc, char** argv) {
                      "build tree, build the wasm preset: cmake --preset wasm && cmake --build --preset wasm), "
                      "or name one with --engine\n",
                      engine.c_str(), why.c_str());
+        return kExitInvalid;
+    }
+    if (!WholeEngine(engineJs)) {
+        std::fprintf(stderr,
+                     "cabsim: %s is not a whole drive engine (%s): build the wasm preset again, or name the "
+                     "drive_engine.js it writes with --engine\n",
+                     engine.c_str(), engineJs.empty() ? "it is empty" : "it is cut short, or another script");
         return kExitInvalid;
     }
     if (engineJs.find("</script") != std::string::npos) {

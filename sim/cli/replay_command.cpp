@@ -81,7 +81,7 @@ int ReplayCommand(int argc, char** argv) {
     app.add_option("-o,--trace", tracePath, "write the trace here (- for standard output)")->capture_default_str();
     app.add_option("--call-timeout", callTimeout, "seconds one call into the library may take (0: no limit)")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 86400.0));
+        ->check(Between(0.0, 86400.0));
     app.allow_windows_style_options(false);
     if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 

@@ -82,7 +82,7 @@ int RunCommand(int argc, char** argv) {
     app.add_option("--call-timeout", callTimeout,
                    "seconds one call into the library may take before the run ends as a library fault (0: no limit)")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 86400.0));
+        ->check(Between(0.0, 86400.0));
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");
     app.add_flag("--no-progress", noProgress, "no progress line, even on a terminal");
     std::vector<std::string> lintDeny, lintAllow;

@@ -105,7 +105,9 @@ int ValidateCommand(int argc, char** argv) {
     auto* seedOpt = app.add_option("--seed", seed, "seed of the random sessions (default: a new one, printed)");
     app.add_option("--log", logPath, "also write everything printed to this file");
     app.add_option("--check", only, "run only this check (repeatable); see --list");
-    app.add_option("--timeout", timeout, "seconds each check process may take")->capture_default_str();
+    app.add_option("--timeout", timeout, "seconds each check process may take")
+        ->capture_default_str()
+        ->check(Between(0.1, 86400.0));
     app.add_flag("--list", list, "list the checks (id, strictness, description) and exit");
     app.add_flag("--json", json, "print the results (or with --list the checks) as JSON instead of lines");
     app.add_flag("--in-process", inProcess, "run the checks in this process, for a debugger (a crash ends the run)");
