@@ -16,6 +16,12 @@ namespace cabsim {
 
 namespace {
 
+// Why a table named by the scenario cannot be read, when it is no regular file: ": it is a pipe".
+std::string WhyNot(const std::string& path) {
+    const char* what = NotARegularFile(path);
+    return *what == '\0' ? std::string() : std::string(": it is ") + what + ", not a table";
+}
+
 
 constexpr const char* kBackslashHint =
     "a backslash starts an escape in a TOML \"string\" (\\t is a tab): write a Windows path in single quotes, "
@@ -361,7 +367,7 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         std::string err;
         std::vector<Beacon> rows;
         if (!ReadBeaconTable(table, rows, err)) {
-            if (err.empty()) r.Fail(n->source(), "route.beacons", "cannot read " + table);
+            if (err.empty()) r.Fail(n->source(), "route.beacons", "cannot read " + table + WhyNot(table));
             throw ScenarioError(err);
         }
         for (Beacon& b : rows) {
@@ -423,7 +429,7 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         std::string err;
         std::vector<Station> rows;
         if (!ReadStationTable(table, rows, err)) {
-            if (err.empty()) r.Fail(n->source(), "route.stations", "cannot read " + table);
+            if (err.empty()) r.Fail(n->source(), "route.stations", "cannot read " + table + WhyNot(table));
             throw ScenarioError(err);
         }
         if (!rows.empty() && !s.stations.empty() && rows.front().stop <= s.stations.back().stop)
