@@ -106,6 +106,9 @@ void Guard::Arm(double timeoutSeconds, Finish finish, void* context) {
     gContext = context;
     guard::Install();
     armed_.store(true, std::memory_order_release);
+#if defined(__EMSCRIPTEN__)
+    timeoutSeconds = 0;  // a WebAssembly build has no threads: no watchdog
+#endif
     if (timeoutSeconds > 0) {
         gWatchdog = new Watchdog;
         gWatchdog->thread = std::thread(WatchdogLoop, timeoutSeconds);

@@ -26,7 +26,9 @@ const FatalSignal kFatal[] = {
     {SIGSYS, "crashed with signal SIGSYS (bad system call)"},
 };
 
+#if !defined(__EMSCRIPTEN__)
 alignas(16) char gAltStack[1 << 16];
+#endif
 
 void OnSignal(int sig) {
     if (Guard::Armed() && Guard::InCall()) {
@@ -59,10 +61,12 @@ void Install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+#if !defined(__EMSCRIPTEN__)  // WebAssembly has no signals to take on a stack of their own
     stack_t ss{};
     ss.ss_sp = gAltStack;
     ss.ss_size = sizeof gAltStack;
     sigaltstack(&ss, nullptr);
+#endif
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sa.sa_flags = SA_ONSTACK | SA_NODEFER;
@@ -73,7 +77,9 @@ void Install() {
     sigemptyset(&stop.sa_mask);
     for (int sig : kStop) sigaction(sig, &stop, nullptr);
     std::atexit(OnExit);
+#if !defined(__EMSCRIPTEN__)
     std::at_quick_exit(OnExit);
+#endif
 }
 
 void Write(int fd, const char* data, size_t length) {

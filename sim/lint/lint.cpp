@@ -111,7 +111,7 @@ std::span<const Beacon> BeaconsIn(const Scenario& s, double after, double upTo) 
     const auto from = std::upper_bound(s.beacons.begin(), s.beacons.end(), after,
                                        [](double v, const Beacon& b) { return v < b.at; });
     const auto to = std::upper_bound(from, s.beacons.end(), upTo, [](double v, const Beacon& b) { return v < b.at; });
-    return {from, to};
+    return {s.beacons.data() + (from - s.beacons.begin()), static_cast<size_t>(to - from)};
 }
 
 StopAnnouncements::StopAnnouncements(const Scenario& s) {

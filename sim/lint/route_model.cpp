@@ -69,7 +69,7 @@ Reading Interpret(int type, int signal, double position, int32_t data) {
             break;
         case kFollow: {
             r.followStop = static_cast<double>(data);
-            const FollowEntry* f = FollowEntryFor(signal);
+            const FollowSetting* f = FollowEntryFor(signal);
             if (f != nullptr) {
                 r.effect = Effect::FollowEntry;
                 r.speed = f->speed;

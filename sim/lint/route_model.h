@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "autodrive/autodrive.h"
 #include "protection/layout.h"
 
 namespace cabsim::route {
@@ -32,17 +33,14 @@ inline constexpr double kAuthorityMargin = cabsignal::kAuthorityMargin;  // m: a
 inline constexpr int kLineChangeFrom = cabsignal::kLineChangeThreshold;  // type-11 data from here on announce a change
 inline constexpr int kLineChangeScale = cabsignal::kLineChangeScale;    // speed * scale + position
 inline constexpr int kStationAbove = cabsignal::kExtensionStationFrom;  // type-2 data above this name a stop position
-inline constexpr double kStopShort = 0.2;            // m: the ATO aims this far short of the stop position
-inline constexpr double kStopTolerance = 5.0;        // m: a standstill this close to its aim ends the run
+inline constexpr double kStopShort = cabsignal::kAtoStopOffset;      // m: the ATO aims this far short of the stop position
+inline constexpr double kStopTolerance = cabsignal::kAtoStopWindow;  // m: a standstill this close to its aim ends the run
 inline constexpr int kRainMax = 100;
 
 // Follow entry by aspect (signal of a type-12 beacon, or the signal ahead while headway is set).
-struct FollowEntry {
-    int aspect, mode, speed;
-    double brakingDistance;
-};
-inline constexpr std::array<FollowEntry, 3> kFollowEntries{{
-    {2, 81, 40, 137.1742112}, {3, 82, 50, 214.3347051}, {4, 83, 60, 308.6419753}}};
+// The protection's own table.
+using FollowSetting = cabsignal::FollowSetting;
+inline constexpr const auto& kFollowEntries = cabsignal::kFollowEntries;
 
 // What each field of a beacon means, per type: the reference docs/channels.md prints.
 struct BeaconFields {
@@ -91,8 +89,8 @@ inline const DoorWindow* DoorIndicationAt(double position) {
         if (position > w.above && position < w.below) return &w;
     return nullptr;
 }
-inline const FollowEntry* FollowEntryFor(int aspect) {
-    for (const FollowEntry& f : kFollowEntries)
+inline const FollowSetting* FollowEntryFor(int aspect) {
+    for (const FollowSetting& f : kFollowEntries)
         if (f.aspect == aspect) return &f;
     return nullptr;
 }

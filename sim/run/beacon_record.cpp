@@ -25,7 +25,7 @@ void BeaconRecorder::Passed(const Beacon& b, float distance, double time, double
                   !(shownMode == 8 && panel[cabsignal::kPanelSignal] > 0);
     r.authority = reading.effect == route::Effect::AuthorityEnd ? reading.authority : 0.0;
     // What the next frame must show, where the cab shows it without doubt.
-    const route::FollowEntry* followAspect = route::FollowEntryFor(panel[cabsignal::kPanelSignal]);
+    const route::FollowSetting* followAspect = route::FollowEntryFor(panel[cabsignal::kPanelSignal]);
     if (reading.effect == route::Effect::AuthorityEnd && shownMode == 8 && followAspect == nullptr &&
         panel[cabsignal::kPanelSignal] > 0) {
         r.expectMode = 6;
