@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "plugin/channels.h"
 #include "sim/host/guard.h"
 #include "sim/host/plugin.h"
+#include "sim/host/guarded_array.h"
 #include "sim/run/contract.h"
 #include "sim/run/driver.h"
 #include "sim/run/beacon_record.h"
@@ -111,6 +114,21 @@ int64_t Later(int64_t ms, double seconds) {
     return ms + static_cast<int64_t>(std::llround(add));
 }
 
+// The first write of the library outside a host array, as a break of the host contract.
+void ReportBounds(const GuardedArray& a, const char* role, bool& reported, double time, int64_t frame,
+                  std::vector<std::string>& faults) {
+    if (reported) return;
+    const int at = a.BrokenGuard();
+    if (at == 0) return;
+    reported = true;
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "the library wrote entry %d of the %s array at %.3f s (frame %" PRId64
+                  "), outside its entries 0 to 255 (guard 0x%08" PRIX32 " is now 0x%08" PRIX32 ")",
+                  at, role, time, frame, static_cast<uint32_t>(kGuardValue), static_cast<uint32_t>(a.GuardAt(at)));
+    faults.push_back(text);
+}
+
 // A mode code from its two digit panels, whatever the library wrote there.
 int ModeCode(const int32_t* panel) {
     const int64_t m = static_cast<int64_t>(panel[kPanelModeHundreds]) * 10 + panel[kPanelModeTens];
@@ -182,8 +200,15 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     if (s.reportDoors) lib.DoorClose();
 
     VehicleModel train(veh, s.startPosition, s.initialBrake);
-    int32_t panel[kChannelCount] = {};
-    int32_t sound[kChannelCount] = {};
+    // The host's arrays, with guard entries on both sides: a library writing outside them breaks
+    // the host contract, and is named for it, instead of changing what lies beside them.
+    static_assert(kChannelCount == kArrayEntries);
+    GuardedArray panelArray, soundArray;
+    panelArray.Reset();
+    soundArray.Reset();
+    int32_t* const panel = panelArray.data();
+    int32_t* const sound = soundArray.data();
+    bool boundsReported[2] = {false, false};
 
     const int64_t startMs = Later(0, s.startTime);
     const int64_t endMs = Later(startMs, s.endTime);
@@ -270,6 +295,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         if (n > 0) recorder.BeforeFrame(n, panel, sound);
         HandleOutput out = lib.Elapse(st, panel, sound);
         contract.Apply(out, static_cast<double>(t - startMs) / 1000.0, n, res.contract);
+        ReportBounds(panelArray, "panel", boundsReported[0], static_cast<double>(t - startMs) / 1000.0, n, res.contract);
+        ReportBounds(soundArray, "sound", boundsReported[1], static_cast<double>(t - startMs) / 1000.0, n, res.contract);
         elapsedLocation = st.location;
         ++res.frames;
         if (phaseAfterDoors != nullptr) phaseAfterDoors->atoPhaseDoorsOpen = panel[kPanelAtoRun], phaseAfterDoors = nullptr;

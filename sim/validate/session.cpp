@@ -34,14 +34,6 @@ const char* ValuesName(Values v) {
 
 int64_t SessionCalls(int strictness) { return int64_t{40000} << (strictness - 1); }
 
-int GuardedArray::BrokenGuard() const {
-    for (int i = 0; i < kGuard; ++i)
-        if (raw[i] != kGuardValue) return i - kGuard;
-    for (int i = 0; i < kGuard; ++i)
-        if (raw[kGuard + kEntries + i] != kGuardValue) return kEntries + i;
-    return 0;
-}
-
 Session::Session(Plugin& plugin, const SessionPlan& plan) : plugin_(plugin), plan_(plan), rng_(plan.seed) {
     for (int a = 0; a < kArrays; ++a) {
         for (int32_t& v : arrays_[a].raw) v = kGuardValue;

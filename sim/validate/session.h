@@ -13,6 +13,7 @@
 
 #include "fuzz/values.h"
 #include "plugin/records.h"
+#include "sim/host/guarded_array.h"
 #include "sim/host/plugin.h"
 
 namespace cabsim::validate {
@@ -48,19 +49,10 @@ struct SessionPlan {
 // Session length by strictness.
 int64_t SessionCalls(int strictness);
 
-inline constexpr int kEntries = 256;
-inline constexpr int kGuard = 16;
-inline constexpr int32_t kGuardValue = 0x5A5A5A5A;
-
-// A host array of 256 entries with guard entries on both sides.
-struct GuardedArray {
-    int32_t raw[kGuard + kEntries + kGuard];
-    int32_t* data() { return raw + kGuard; }
-    const int32_t* data() const { return raw + kGuard; }
-    // The first guard entry that changed, as an index relative to data() (-16..-1, 256..271),
-    // or 0 when they are intact.
-    int BrokenGuard() const;
-};
+inline constexpr int kEntries = kArrayEntries;
+using cabsim::GuardedArray;
+using cabsim::kGuard;
+using cabsim::kGuardValue;
 
 class Session;
 

@@ -63,6 +63,9 @@ ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* so
 #elif defined(HOSTILE_HANG)
     if (fault)
         for (;;) PauseASecond();
+#elif defined(HOSTILE_PAST_ARRAYS)
+    // One entry past the end of the panel array and one before the sound array.
+    if (fault) panel[256] = 1, sound[-1] = 7;
 #elif defined(HOSTILE_CHATTY)
     std::printf("the library's own line on standard output\n");
     std::fflush(stdout);
