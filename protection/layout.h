@@ -34,6 +34,11 @@ inline constexpr int32_t kLineChangeScale = 1000000;
 // Type-2 data above this value are station positions, which also end the authority here.
 inline constexpr int32_t kExtensionStationFrom = 20;
 
+// After an approach beacon (type 5, data 0) the approach lamp flashes for this long (ms), or
+// until the train is slower than the end speed (km/h).
+inline constexpr int32_t kApproachDuration = 10250;
+inline constexpr float kApproachEndSpeed = 10.0f;
+
 // Platforms where the door indication applies; both bounds are outside.
 struct DoorWindow {
     double above;

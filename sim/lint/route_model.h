@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "autodrive/autodrive.h"
 #include "protection/layout.h"
@@ -136,8 +137,37 @@ struct Reading {
 // says so where it matters.
 Reading Interpret(int type, int signal, double position, int32_t data);
 
-// One line: what the protection and the ATO do with the beacon. `majorMode` is the mode shown
-// on the panel and `aspect` the signal ahead when the train passed it (-1: not known).
+// What the cab shows as a beacon is handed over (after the last frame); -1 where not known.
+struct CabState {
+    int majorMode = -1;
+    int aspect = -1;                 // the signal ahead, panel 61
+    bool restrictedRequest = false;  // panel 26 lit: the driver asked for restricted driving
+    float distance = -1.0f;          // m, the beacon's distance field as handed over
+};
+
+// Where the cab shows one effect of a beacon in the frame after it.
+enum class Shows : uint8_t {
+    Nothing,      // no channel tells: the route model's expectation only
+    Mode,         // the major mode is `value`
+    PanelLit,     // panel `value` is 1
+    PanelDark,    // panel `value` is 0
+    Direction,    // panel 22 shows `value` (only in cab signalling with the signal ahead above 5)
+    DistanceBar,  // the distance bar counts to `at` (only while braking to target 000)
+};
+
+struct Claim {
+    std::string text;  // "enters cab signalling"
+    Shows shows = Shows::Nothing;
+    int value = 0;
+    double at = 0.0;   // DistanceBar: m, the authority end
+};
+
+// Every effect the protection and the ATO give the beacon in the state it meets, in order.
+std::vector<Claim> Claims(const Reading& r, const CabState& cab);
+
+// One line: the claims joined. `majorMode` is the mode shown on the panel and `aspect` the
+// signal ahead when the train passed it (-1: not known).
 std::string Describe(const Reading& r, int majorMode = -1, int aspect = -1);
+std::string Describe(const Reading& r, const CabState& cab);
 
 }  // namespace cabsim::route
