@@ -53,7 +53,7 @@ if(CHROMIUM AND NODE AND EXISTS ${drive_tests}/node_modules/playwright-core)
     # its report keep them inert, and run under their own policy.
     add_test(NAME drive.hostile_texts_stay_inert
         COMMAND ${CMAKE_COMMAND} -E env CABSIM=$<TARGET_FILE:cabsim> LIBRARY=$<TARGET_FILE:cabsignal>
-                CHROMIUM=${CHROMIUM} OUT=${CMAKE_CURRENT_BINARY_DIR}/drive/hostile_texts
+                CHROMIUM=${CHROMIUM} SCENARIOS=${PROJECT_SOURCE_DIR}/scenarios OUT=${CMAKE_CURRENT_BINARY_DIR}/drive/hostile_texts
                 ${NODE} --test ${drive_tests}/hostile_pages.test.mjs)
     set_tests_properties(drive.hostile_texts_stay_inert PROPERTIES TIMEOUT 180)
 else()

@@ -3,29 +3,21 @@
 // in headless Chromium. Each page is opened twice: with its security policy switched off, so that
 // the escaping alone must keep the text inert, and with it on, where the page must still work and
 // its own script and style must not trip its policy.
-//   CABSIM= LIBRARY= CHROMIUM= OUT= node --test hostile_pages.test.mjs
+//   CABSIM= LIBRARY= CHROMIUM= SCENARIOS= OUT= node --test hostile_pages.test.mjs
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import {chromium} from 'playwright-core';
+import {env, launchBrowser} from './browser.mjs';
 
-const env = (name) => {
-  const v = process.env[name];
-  if (!v) throw new Error(`${name} is not set`);
-  return v;
-};
 const OUT = env('OUT');
 let browser;
 
 before(async () => {
   fs.rmSync(OUT, {recursive: true, force: true});
   fs.mkdirSync(OUT, {recursive: true});
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await chromium.launch({executablePath: env('CHROMIUM'), args});
+  browser = await launchBrowser();
 });
 after(async () => { if (browser) await browser.close(); });
 
@@ -39,6 +31,12 @@ const payload = (field) => `</title></script></style><script>pwn('${field}')</sc
 // A TOML basic string (JSON's escapes are TOML's) and a quoted CSV cell.
 const toml = (s) => JSON.stringify(s);
 const csv = (s) => `"${s.replaceAll('"', '""')}"`;
+
+// The committed start-up scenario's train ([vehicle] up to [route]).
+const TRAIN = (() => {
+  const text = fs.readFileSync(path.join(env('SCENARIOS'), 'startup.toml'), 'utf8');
+  return text.slice(text.indexOf('[vehicle]'), text.indexOf('[route]'));
+})();
 
 // The file name carries markup too; a name may not hold a '/'.
 const FILE_STEM = '<img src=x onerror=pwn(1)><b class=pwned>file<b>';
@@ -61,19 +59,7 @@ description = ${toml(payload('description'))}
 start_position = 1000.0
 end_time = 20
 
-[vehicle]
-brake_notches = 8
-power_notches = 5
-brake_decel = [0.125, 0.25, 0.375, 0.5, 0.65, 0.8, 0.95, 1.05]
-emergency_decel = 1.25
-brake_pressure = [50000, 100000, 150000, 200000, 250000, 300000, 350000, 400000]
-emergency_pressure = 440000
-resistance = [0.008, 0.0001, 0.000004]
-
-[vehicle.traction]
-speeds = [0, 60]
-notches = [[0.2, 0.1], [0.4, 0.2], [0.6, 0.3], [0.8, 0.4], [1.0, 0.5]]
-
+${TRAIN}
 [route]
 signal = 6
 ${tables ? `beacons = ${toml(FILE_STEM + '.beacons.csv')}\nstations = ${toml(FILE_STEM + '.stations.csv')}\n` : ''}
