@@ -32,6 +32,8 @@ constexpr int32_t kFaultFrom = 1000;  // ms on the host clock
 #if defined(HOSTILE_CRASH_LOADING)
 // Runs when the library is loaded, before any export is called.
 __attribute__((constructor)) void CrashWhileLoading() { *static_cast<volatile int*>(nullptr) = 1; }
+#elif defined(HOSTILE_EXIT_LOADING)
+__attribute__((constructor)) void ExitWhileLoading() { std::exit(0); }
 #endif
 
 ATS_API(void) Load() noexcept {}
@@ -60,6 +62,8 @@ ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* so
     if (fault) return HandleOutput{Deeper(0), 0, 0, 0};
 #elif defined(HOSTILE_EXIT)
     if (fault) std::exit(0);
+#elif defined(HOSTILE_QUICK_EXIT)
+    if (fault) _exit(0);
 #elif defined(HOSTILE_HANG)
     if (fault)
         for (;;) PauseASecond();
