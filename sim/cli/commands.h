@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace cabsim {
 
@@ -27,6 +28,14 @@ int LintCommand(int argc, char** argv);
 int ReplayCommand(int argc, char** argv);
 // cabsim drive SCENARIO --html PAGE: write a page in which a person drives the scenario's train.
 int DriveCommand(int argc, char** argv);
+
+struct FieldSetting;
+// The command that runs SCENARIO alone with these settings, as a user types it.
+std::string RerunCommand(const std::string& scenarioPath, const std::string& library,
+                         const std::vector<FieldSetting>& settings);
+
+// cabsim sweep SCENARIO --vary FIELD=FROM..TO:STEPS: the scenario over a range of its numbers.
+int SweepCommand(int argc, char** argv);
 
 // The command table: `cabsim NAME ...` starts NAME's function with argv shifted by one.
 struct Command {

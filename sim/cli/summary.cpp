@@ -6,6 +6,8 @@
 #include "plugin/channels.h"
 #include "sim/run/recording.h"
 
+#include "sim/sweep/figures.h"
+
 namespace cabsim {
 
 namespace {
@@ -52,13 +54,8 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
         std::fprintf(out, "; at most %+.1f km/h against the permitted speed shown (%.0f km/h at %.0f m)", r.maxOver,
                      r.maxOverPermitted, r.maxOverAt);
     std::fprintf(out, "\n");
-    int warnings = 0, alarms = 0, acks = 0;
-    for (const DvsEvent& d : r.dvs) {
-        if (d.to == 2) ++warnings;
-        if (d.to == 4) ++alarms;
-        if (d.to == 1 && d.from >= 2) ++acks;
-    }
-    std::fprintf(out, "  vigilance: %d warnings, %d alarms, %d acknowledged\n", warnings, alarms, acks);
+    const VigilanceTally v = CountVigilance(r);
+    std::fprintf(out, "  vigilance: %d warnings, %d alarms, %d acknowledged\n", v.warnings, v.alarms, v.acknowledged);
     for (const DvsEvent& d : r.dvs) {
         static const char* kStage[] = {"off", "armed", "warning", "chime", "alarm"};
         if (d.to < 2 && d.from < 2) continue;
