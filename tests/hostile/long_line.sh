@@ -1,5 +1,5 @@
 # A line of N stations 1000 m apart, each announced in the platform of the one before: lint finds
-# only the two ends to say anything about. Written by the long-line cases below.
+# only its two ends to say anything about (three warnings). Written by the long-line cases below.
 #   sh long_line.sh N OUT.toml
 n=$1; out=$2
 awk -v n=$n 'BEGIN {
