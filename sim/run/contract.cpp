@@ -41,11 +41,6 @@ void HandleContract::Finish(std::vector<std::string>& faults) const {
     }
 }
 
-ArrayContract::ArrayContract() {
-    panel_.Reset();
-    sound_.Reset();
-}
-
 void ArrayContract::Report(double time, int64_t frame, std::vector<std::string>& faults) {
     auto check = [&](const GuardedArray& a, const char* role, bool& reported) {
         const int at = a.BrokenGuard();
@@ -55,7 +50,7 @@ void ArrayContract::Report(double time, int64_t frame, std::vector<std::string>&
         std::snprintf(text, sizeof text,
                       "the library wrote entry %d of the %s array at %.3f s (frame %" PRId64
                       "), outside its entries 0 to 255 (guard 0x%08" PRIX32 " is now 0x%08" PRIX32 ")",
-                      at, role, time, frame, static_cast<uint32_t>(kGuardValue), static_cast<uint32_t>(a.GuardAt(at)));
+                      at, role, time, frame, static_cast<uint32_t>(kHostGuardValue), static_cast<uint32_t>(a[at]));
         faults.push_back(text);
     };
     check(panel_, "panel", panelReported_);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plugin/records.h"
-#include "sim/host/guarded_array.h"
+#include "sim/session/host_array.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -42,7 +42,6 @@ private:
 // reported with its time and frame and fails the run like an expectation.
 class ArrayContract {
 public:
-    ArrayContract();
     int32_t* Panel() { return panel_.data(); }
     int32_t* Sound() { return sound_.data(); }
     // After each call that hands the arrays over.

@@ -60,7 +60,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     Controls controls(lib, reverser, obs.driverPower, obs.driverBrake, obs.doorsOpen);
 
     VehicleModel train(veh, s.startPosition, s.initialBrake);
-    static_assert(kChannelCount == kArrayEntries);
+    static_assert(kChannelCount == kHostEntries);
     ArrayContract arrays;
     int32_t* const panel = arrays.Panel();
     int32_t* const sound = arrays.Sound();
