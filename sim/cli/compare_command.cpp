@@ -1,7 +1,8 @@
 // `cabsim compare LIB_A LIB_B SCENARIO`: runs the scenario closed loop with LIB_A, recording every
 // call, replays that call log into each build in its own process, and reports the first
 // divergence of handles, panel or sound, or that they are identical. Exit status: 0 identical,
-// 1 they differ, 2 invalid input or a build that cannot be replayed.
+// 1 they differ, 2 invalid input or a build that cannot be replayed, 3 a build crashed, hung or
+// ended the process (named, with the call and the moment).
 #include <CLI/CLI.hpp>
 #include <cinttypes>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/output_platform.h"
+#include "sim/host/guard.h"
 #include "sim/cli/usage.h"
 #include "sim/host/platform.h"
 #include "sim/run/run.h"
@@ -24,6 +27,25 @@ namespace {
 using namespace cabsim::validate;
 
 constexpr double kReplayTimeout = 600.0;  // s; a committed scenario replays in well under one
+constexpr double kCallTimeout = 10.0;     // s one call into LIB_A may take while the calls are recorded
+
+// The scratch files of a comparison, removed when the recording run ends early (a fault of LIB_A,
+// or a stop from outside): async-signal-safe.
+struct Scratch {
+    std::string log, folder, libA;
+};
+void OnEarlyEnd(void* context, bool libraryFault) {
+    const auto* s = static_cast<const Scratch*>(context);
+    fs::RemoveNow(s->log.c_str());
+    fs::RemoveFolderNow(s->folder.c_str());
+    if (libraryFault) {
+        Guard::Say("cabsim compare: the fault is in ");
+        Guard::Say(s->libA.c_str());
+        Guard::Say(" (LIB_A), while its calls were recorded\n");
+    } else {
+        Guard::Say("cabsim compare: stopped\n");
+    }
+}
 
 #if !defined(_WIN32)
 bool EndsWith(const std::string& s, const char* tail) {
@@ -34,8 +56,9 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 // Replays `log` into `library` in a child process, writing its trace: this cabsim, or for a
 // Windows DLL on another system the Windows cabsim under wine.
+// `faulted`: the build crashed, hung or ended the process (the child's exit 3).
 bool Replay(const std::string& library, const std::string& log, const std::string& trace,
-            const std::string& wineCabsim, std::string& error) {
+            const std::string& wineCabsim, bool& faulted, std::string& error) {
     std::vector<std::string> argv = {SelfPath(), "replay", log, "--library", library, "--trace", trace};
 #if !defined(_WIN32)
     if (EndsWith(library, ".dll") || EndsWith(library, ".DLL")) {
@@ -51,6 +74,7 @@ bool Replay(const std::string& library, const std::string& log, const std::strin
     const std::string out = trace + ".out";
     const ChildExit exit = RunChild(argv, out, kReplayTimeout);
     if (exit.how == ChildExit::Exited && exit.code == 0) return true;
+    if (exit.how == ChildExit::Exited && exit.code == kExitLibraryFault) faulted = true;
     std::FILE* f = OpenFile(out, "rb");
     std::string said;
     if (f != nullptr) {
@@ -78,7 +102,8 @@ int CompareCommand(int argc, char** argv) {
     CLI::App app{
         "Compares two builds of the plug-in over a scenario: runs it closed loop with LIB_A, replays "
         "the recorded calls into both builds and reports the first call at which a handle, panel or "
-        "sound entry differs. Exit status 0 identical, 1 they differ, 2 invalid input.",
+        "sound entry differs. Exit status 0 identical, 1 they differ, 2 invalid input, 3 a build crashed, hung or "
+        "ended the process.",
         "cabsim compare"};
     std::string libA, libB, scenarioPath, wineCabsim;
     bool all = false;
@@ -116,16 +141,20 @@ int CompareCommand(int argc, char** argv) {
         opts.chart = false;
         Results res;
         std::string error;
+        Scratch early{log, scratch.path(), libA};
+        Guard::Arm(kCallTimeout, OnEarlyEnd, &early);
         const bool ran = Run(s, opts, res, error);
+        Guard::Disarm();
         if (std::fclose(f) != 0 || !ran) {
             std::fprintf(stderr, "cabsim compare: %s\n", ran ? "cannot write the call log" : error.c_str());
             return kExitInvalid;
         }
     }
     std::string error;
-    if (!Replay(libA, log, traceA, wineCabsim, error) || !Replay(libB, log, traceB, wineCabsim, error)) {
+    bool faulted = false;
+    if (!Replay(libA, log, traceA, wineCabsim, faulted, error) || !Replay(libB, log, traceB, wineCabsim, faulted, error)) {
         std::fprintf(stderr, "cabsim compare: %s\n", error.c_str());
-        return kExitInvalid;
+        return faulted ? kExitLibraryFault : kExitInvalid;
     }
     Comparison cmp;
     if (!CompareTraces(log, traceA, traceB, all, cmp, error)) {

@@ -4,10 +4,12 @@
 // so far. The scenario is read and checked here first; the page reads the same TOML text with
 // the same reader. Exit status: 0 written, 2 invalid scenario, usage or I/O error.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "drive_assets.h"
 #include "plugin/channels.h"
@@ -16,6 +18,8 @@
 #include "sim/cli/usage.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
+#include "sim/report/page.h"
+#include "sim/report/report.h"
 #include "sim/run/recording.h"
 #include "sim/scenario/scenario.h"
 
@@ -25,26 +29,26 @@ namespace {
 
 constexpr const char* kEngineName = "drive_engine.js";
 
-// A JSON string that is also safe inside a <script> element.
-std::string Json(const std::string& s) {
-    std::string o = "\"";
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            o += '\\';
-            o += c;
-        } else if (c == '<') {
-            o += "\\u003c";
-        } else if (u < 0x20) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04x", u);
-            o += b;
-        } else {
-            o += c;
-        }
-    }
-    return o + "\"";
+// The build writes the engine as one module that defines createDriveEngine and ends by exporting
+// it: an empty file, a cut one or another script would give a page that never starts.
+bool WholeEngine(std::string_view js) {
+    constexpr std::string_view kStart = "var createDriveEngine", kEnd = "exports[\"createDriveEngine\"] = createDriveEngine;";
+    while (!js.empty() && std::isspace(static_cast<unsigned char>(js.front()))) js.remove_prefix(1);
+    while (!js.empty() && std::isspace(static_cast<unsigned char>(js.back()))) js.remove_suffix(1);
+    return js.starts_with(kStart) && js.ends_with(kEnd);
 }
+
+// The engine fetches its WebAssembly module from a data: URL inside its script and instantiates
+// it; the report of the run so far opens in a frame from a blob: URL the page makes, and such a
+// frame keeps the page's policy: the report's own script and style are allowed too.
+PagePolicy DrivePolicy() {
+    PagePolicy p = ReportSources();
+    p.scripts += " 'wasm-unsafe-eval'";
+    p.directives = "connect-src data:; frame-src blob:";
+    return p;
+}
+
+std::string Json(std::string_view s) { return JsonString(s); }
 
 std::string Num(double v) {
     char b[40];
@@ -124,14 +128,6 @@ bool TableData(const Scenario& s, std::string& out, std::string& error) {
     return true;
 }
 
-// Puts `value` where the page template has `marker`, once.
-bool Fill(std::string& page, const std::string& marker, const std::string& value) {
-    const size_t at = page.find(marker);
-    if (at == std::string::npos) return false;
-    page.replace(at, marker.size(), value);
-    return true;
-}
-
 }  // namespace
 
 int DriveCommand(int argc, char** argv) {
@@ -149,7 +145,7 @@ int DriveCommand(int argc, char** argv) {
                  "keep the scenario's driver script running: watch it drive and take over at any moment");
     app.add_option("--time", seconds, "seconds of host time the drive may last")
         ->capture_default_str()
-        ->check(CLI::Range(1.0, 86400.0));
+        ->check(Between(1.0, 86400.0));
     app.add_option("--engine", engine, "the drive engine (default: drive_engine.js beside cabsim, as the packages have it)");
     if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
@@ -177,6 +173,13 @@ int DriveCommand(int argc, char** argv) {
                      engine.c_str(), why.c_str());
         return kExitInvalid;
     }
+    if (!WholeEngine(engineJs)) {
+        std::fprintf(stderr,
+                     "cabsim: %s is not a whole drive engine (%s): build the wasm preset again, or name the "
+                     "drive_engine.js it writes with --engine\n",
+                     engine.c_str(), engineJs.empty() ? "it is empty" : "it is cut short, or another script");
+        return kExitInvalid;
+    }
     if (engineJs.find("</script") != std::string::npos) {
         std::fprintf(stderr, "cabsim: %s: the engine contains '</script' and cannot go inline\n", engine.c_str());
         return kExitInvalid;
@@ -191,13 +194,12 @@ int DriveCommand(int argc, char** argv) {
     const std::string data = "{\"file\":" + Json(file) + ",\"toml\":" + Json(toml) + ",\"tables\":" + tables +
                              ",\"keepScript\":" + (keepScript ? "true" : "false") + ",\"seconds\":" + Num(seconds) +
                              ",\"route\":" + RouteData(s) + ",\"channels\":" + ChannelData() + "}";
-    std::string page = kDriveHtml;
-    const bool filled = Fill(page, "/*REPORT_STYLE*/", kReportCss) && Fill(page, "/*DRIVE_STYLE*/", kDriveCss) &&
-                        Fill(page, "/*DRIVE_DATA*/", data) && Fill(page, "/*DRIVE_CAB*/", kCabJs) &&
-                        Fill(page, "/*DRIVE_ENGINE*/", engineJs) &&
-                        Fill(page, "/*DRIVE_SCRIPT*/", kDriveJs) && Fill(page, "<!--DRIVE_TITLE-->", s.name);
-    if (!filled) {
-        std::fprintf(stderr, "cabsim: the page template lacks a placeholder (a build fault)\n");
+    std::string page, fault;
+    if (!FillPage(kDriveHtml,
+                  {{"REPORT_STYLE", kReportCss}, {"DRIVE_STYLE", kDriveCss}, {"DATA", data}, {"CAB", kCabJs},
+                   {"ENGINE", engineJs}, {"SCRIPT", kDriveJs}},
+                  DrivePolicy(), page, fault)) {
+        std::fprintf(stderr, "cabsim: %s (a build fault)\n", fault.c_str());
         return kExitInvalid;
     }
 

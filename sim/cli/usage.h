@@ -13,6 +13,19 @@
 
 namespace cabsim {
 
+// A number option from `low` to `high`. CLI::Range lets NaN through (every comparison with it is
+// false); this does not. The message keeps a few dozen characters of what was given.
+inline CLI::Validator Between(double low, double high) {
+    const std::string range = CLI::detail::to_string(low) + " to " + CLI::detail::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            double v = 0.0;
+            if (CLI::detail::lexical_cast(text, v) && v >= low && v <= high) return "";
+            return "must be a number from " + range + ", got " + (text.size() > 40 ? text.substr(0, 40) + "..." : text);
+        },
+        "NUMBER in " + range);
+}
+
 // -1 when the arguments were read and the command goes on; else the status to exit with (the
 // message or the help already printed).
 inline int ParseArguments(CLI::App& app, int argc, char** argv) {
@@ -37,7 +50,7 @@ inline CLI::Option* AddCallTimeout(CLI::App& app, double& seconds, const std::st
                     "seconds one call into the library may take before " + ends +
                         " ends as a library fault (0: no limit)")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 86400.0));
+        ->check(Between(0.0, 86400.0));
 }
 
 }  // namespace cabsim

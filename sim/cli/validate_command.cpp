@@ -87,7 +87,9 @@ int ValidateCommand(int argc, char** argv) {
     app.add_option("--log", logPath, "also write everything printed to this file");
     app.add_option("--junit", junitPath, "also write the results here as JUnit XML, one test case per check, for CI");
     app.add_option("--check", only, "run only this check (repeatable); see --list");
-    app.add_option("--timeout", timeout, "seconds each check process may take")->capture_default_str();
+    app.add_option("--timeout", timeout, "seconds each check process may take")
+        ->capture_default_str()
+        ->check(Between(0.1, 86400.0));
     AddCallTimeout(app, callTimeout, "the check");
     app.add_flag("--list", list, "list the checks (id, strictness, description) and exit");
     app.add_flag("--json", json, "print the results (or with --list the checks) as JSON instead of lines");

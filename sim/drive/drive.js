@@ -4,6 +4,8 @@
 'use strict';
 
 (function () {
+  // The page's data: a JSON block, never script, so no text of the scenario can run.
+  const DRIVE = JSON.parse(document.getElementById('drive-data').textContent);
   const route = DRIVE.route;
   const channels = DRIVE.channels;
   const $ = (id) => document.getElementById(id);
@@ -61,6 +63,7 @@
   loadKeymap();
 
   $('title').textContent = route.name;
+  document.title = 'Drive: ' + route.name;
   // The report's cab panel (sim/report/cab.js), built from the same channel table.
   const cab = Cab.build($('cab'), channels.table, {});
 
@@ -186,7 +189,9 @@
   const keyButtons = {};
   for (const k of cabKeys) {
     const b = document.createElement('button');
-    b.innerHTML = `${k.fn} <small>key ${k.code} · <kbd></kbd></small>`;
+    const small = document.createElement('small');
+    small.append(`key ${k.code} · `, document.createElement('kbd'));
+    b.append(`${k.fn} `, small);
     b.title = k.meaning;
     b.addEventListener('pointerdown', (e) => { unlockAudio(); b.setPointerCapture(e.pointerId); keyDown(k.code); });
     b.addEventListener('pointerup', () => keyUp(k.code));
@@ -235,7 +240,7 @@
 
   const drawKeymap = () => {
     const t = $('keymap-table');
-    t.innerHTML = '';
+    t.replaceChildren();
     for (const f of FUNCTIONS) {
       const row = t.insertRow();
       row.insertCell().textContent = f.label;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/atsplugin.h"
 #include "plugin/channels.h"
 #include "plugin/interface.h"
 #include "sim/host/trace.h"
@@ -29,6 +30,17 @@ namespace cabsim::calllog {
 inline constexpr const char* kHeader = "cabsignal-calls 1";
 inline constexpr int kEntries = kTraceEntries;
 using Buffer = std::array<int32_t, kEntries>;
+// The recorder numbers the host's arrays 1 to 8 as it meets them; 0 would be no array at all.
+inline constexpr int32_t kMaxBufferId = 8;
+// The longest line a recorder writes is an Elapse of about 130 characters.
+inline constexpr size_t kMaxLine = 1024;
+
+// A piece of the log for a message: a few dozen characters, however long the input.
+inline std::string Excerpt(const char* s) {
+    constexpr size_t kShown = 40;
+    const size_t n = std::strlen(s);
+    return n <= kShown ? std::string(s) : std::string(s, kShown) + "... (" + std::to_string(n) + " characters)";
+}
 
 // One line of the log, split at single spaces.
 class Fields {
@@ -97,8 +109,8 @@ inline bool ParseFloat(const char* s, float& out) {
 // last reported for each.
 class Buffers {
 public:
+    // `id` from 1 to kMaxBufferId.
     int32_t* Get(int32_t id) {
-        if (id == 0) return nullptr;
         auto& slot = buffers_[id];
         if (!slot) {
             slot = std::make_unique<Slot>();
@@ -109,7 +121,6 @@ public:
 
     // Appends the entries of buffer `id` that changed since its last report.
     void Report(int32_t id, char tag, std::string& line) {
-        if (id == 0) return;
         Slot& slot = *buffers_[id];
         TraceChanges(tag, slot.live.data(), slot.trace, line);
     }
@@ -129,16 +140,35 @@ struct Replayer {
     std::FILE* trace = nullptr;
     long elapseIndex = 0;
     std::string line;
+    // Told where the replay stands before each call: the log line (-1: still the same one), the
+    // frame (-1 before the first) and, for an Elapse, the state it passes.
+    void (*where)(long line, long frame, const ATS_VEHICLESTATE* state) = nullptr;
 
     // Runs one log line; false (with `error`) on a line it cannot read. Each call is read by its
     // argument list in the interface table.
     bool Run(const Fields& f, std::string& error) {
         const std::string op = f[0];
+        if (op.size() > 40) {
+            error = "unknown call " + Excerpt(f[0]);
+            return false;
+        }
+        // As a host: a library of another interface is not talked to any further.
+        if (op == "GetPluginVersion") {
+            if (!Ints(f, nullptr, 0, error)) return false;
+            if (const int32_t v = lib.GetPluginVersion(); v != cabsignal::kPluginVersion) {
+                char b[64];
+                std::snprintf(b, sizeof b, "plug-in interface version 0x%08x, expected 0x%08x", static_cast<unsigned>(v),
+                              static_cast<unsigned>(cabsignal::kPluginVersion));
+                error = b;
+                return false;
+            }
+            return true;
+        }
 #define CABSIM_REPLAY_CALL(ordinal, name, result, arguments) \
     if (op == #name) return Run##arguments(f, error, [&](auto... a) { return lib.name(a...); });
         CABSIGNAL_EXPORTS(CABSIM_REPLAY_CALL)
 #undef CABSIM_REPLAY_CALL
-        error = "unknown call " + op;
+        error = "unknown call " + Excerpt(op.c_str());
         return false;
     }
 
@@ -150,7 +180,7 @@ struct Replayer {
         }
         for (size_t i = 0; i < n; ++i) {
             if (!ParseInt(f[i + 1], out[i])) {
-                error = std::string("not an integer: ") + f[i + 1];
+                error = "not an integer: " + Excerpt(f[i + 1]);
                 return false;
             }
         }
@@ -205,13 +235,21 @@ struct Replayer {
         bool ok = ParseDouble(f[1], s.location) && ParseFloat(f[2], s.speed) && ParseInt(f[3], s.time) &&
                   ParseFloat(f[4], s.brakeCylinderPressure);
         for (int i = 0; i < 5 && ok; ++i) ok = ParseFloat(f[5 + static_cast<size_t>(i)], s.reserved[i]);
-        ok = ok && ParseInt(f[10], panelId) && ParseInt(f[11], soundId) && panelId >= 0 && soundId >= 0;
+        ok = ok && ParseInt(f[10], panelId) && ParseInt(f[11], soundId);
         if (!ok) {
             error = "bad Elapse arguments";
             return false;
         }
+        for (const int32_t id : {panelId, soundId}) {
+            if (id < 1 || id > kMaxBufferId) {
+                error = "Elapse names the host array " + std::to_string(id) + "; a log numbers them 1 to " +
+                        std::to_string(kMaxBufferId);
+                return false;
+            }
+        }
         int32_t* panel = buffers.Get(panelId);
         int32_t* sound = buffers.Get(soundId);
+        if (where != nullptr) where(-1, elapseIndex, &s);
         const HandleOutput out = call(s, panel, sound);
 
         TraceHead(elapseIndex++, out, line);
@@ -222,46 +260,72 @@ struct Replayer {
         // As cabsim's host does after every frame: every sound triggered once is started and its
         // entry left at "continue" (the library never writes a trigger back itself), so the trace
         // is what the host saw while it recorded the log.
-        if (sound != nullptr)
-            for (int i = 0; i < kEntries; ++i)
-                if (sound[i] == cabsignal::kSoundPlayOnce) sound[i] = cabsignal::kSoundContinue;
+        for (int i = 0; i < kEntries; ++i)
+            if (sound[i] == cabsignal::kSoundPlayOnce) sound[i] = cabsignal::kSoundContinue;
         return true;
     }
 };
 
-// Runs every line of a call log (`text`, modified in place) through `r`. On a log it cannot
-// read, returns false with what follows the file name in a message: ":LINE: reason",
-// " is not a call log (...)" or " is empty".
+// Runs every line of a call log, read from `in` piece by piece (memory stays small whatever the
+// log's size), through `r`. On a log it cannot read, returns false with what follows the file
+// name in a message: ":LINE: reason", " is not a call log (...)" or " is empty"; nothing after a
+// bad line is run.
 template <class Lib>
-bool Replay(char* text, Replayer<Lib>& r, std::string& error) {
+bool Replay(std::FILE* in, Replayer<Lib>& r, std::string& error) {
     long lineNo = 0;
     bool header = false;
-    for (char* p = text; *p != '\0';) {
-        char* end = std::strchr(p, '\n');
-        char* next = end != nullptr ? end + 1 : p + std::strlen(p);
-        if (end != nullptr) *end = '\0';
-        if (end != nullptr && end > p && end[-1] == '\r') end[-1] = '\0';
+    std::string line;
+    char chunk[1 << 16];
+    auto fail = [&](const std::string& why) {
+        // Appended piece by piece: GCC 12's -Wrestrict misreads the chained operator+ here.
+        error = ':';
+        error += std::to_string(lineNo);
+        error += ": ";
+        error += why;
+        return false;
+    };
+    // One whole line, without its line end.
+    auto run = [&]() {
         ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (std::memchr(line.data(), '\0', line.size()) != nullptr)
+            return fail("a NUL byte at character " + std::to_string(std::strlen(line.c_str()) + 1) +
+                        "; a call log is text");
         if (!header) {
-            if (std::strcmp(p, kHeader) != 0) {
-                error = std::string(" is not a call log (first line '") + p + "')";
+            if (line != kHeader) {
+                error = " is not a call log (first line '" + Excerpt(line.c_str()) + "')";
                 return false;
             }
             header = true;
-        } else {
-            Fields fields(p);
-            std::string why;
-            if (fields.Count() > 0 && !r.Run(fields, why)) {
-                // Appended piece by piece: GCC 12's -Wrestrict misreads the chained operator+ here.
-                error = ':';
-                error += std::to_string(lineNo);
-                error += ": ";
-                error += why;
-                return false;
-            }
+            return true;
         }
-        p = next;
+        if (r.where != nullptr) r.where(lineNo, r.elapseIndex - 1, nullptr);
+        Fields fields(line.data());
+        std::string why;
+        return fields.Count() == 0 || r.Run(fields, why) || fail(why);
+    };
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+        for (size_t from = 0; from < n;) {
+            const char* nl = static_cast<const char*>(std::memchr(chunk + from, '\n', n - from));
+            const size_t to = nl != nullptr ? static_cast<size_t>(nl - chunk) : n;
+            line.append(chunk + from, to - from);
+            if (line.size() > kMaxLine) {
+                ++lineNo;
+                return fail("a line of more than " + std::to_string(kMaxLine) + " bytes (it starts '" +
+                            Excerpt(line.substr(0, 40).c_str()) + "')");
+            }
+            if (nl == nullptr) break;
+            if (!run()) return false;
+            line.clear();
+            from = to + 1;
+        }
     }
+    if (std::ferror(in)) {
+        error = ": read error";
+        return false;
+    }
+    if (!line.empty() && !run()) return false;
     if (!header) {
         error = " is empty";
         return false;

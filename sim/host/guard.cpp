@@ -106,6 +106,9 @@ void Guard::Arm(double timeoutSeconds, Finish finish, void* context) {
     gContext = context;
     guard::Install();
     armed_.store(true, std::memory_order_release);
+#if defined(__EMSCRIPTEN__)
+    timeoutSeconds = 0;  // a WebAssembly build has no threads: no watchdog
+#endif
     if (timeoutSeconds > 0) {
         gWatchdog = new Watchdog;
         gWatchdog->thread = std::thread(WatchdogLoop, timeoutSeconds);
@@ -174,6 +177,10 @@ void Guard::Fault(const char* what) {
         l.Add(", position ");
         l.Fixed(position_, 1);
         l.Add(" m");
+    }
+    if (logLine_ >= 0) {
+        l.Add(", log line ");
+        l.Int(logLine_);
     }
     l.Add("\n");
     guard::Write(guard::ErrorFd(), l.text, l.n);

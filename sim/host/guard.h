@@ -51,6 +51,9 @@ public:
         position_ = position;
     }
 
+    // The line of a call log being replayed (-1: none), named in a fault's message.
+    static void LogLine(int64_t line) { logLine_ = line; }
+
     // The call log as far as it is not yet in its file: `*length` bytes at `data`, to go to
     // `file` (whose own buffer is kept empty) when the process ends from a fault; nullptr: none.
     static void PendingLog(std::FILE* file, const char* data, const size_t* length);
@@ -75,6 +78,7 @@ private:
     static inline volatile int64_t frame_ = -1;
     static inline volatile int64_t timeMs_ = 0;
     static inline volatile double position_ = 0.0;
+    static inline volatile int64_t logLine_ = -1;
 };
 
 }  // namespace cabsim

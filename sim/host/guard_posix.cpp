@@ -1,6 +1,7 @@
 // The guard on POSIX systems: fatal signals on an alternate stack (a library that overflows its
 // stack is caught too), and exit hooks for a library that ends the process.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,7 +27,9 @@ const FatalSignal kFatal[] = {
     {SIGSYS, "crashed with signal SIGSYS (bad system call)"},
 };
 
+#if !defined(__EMSCRIPTEN__)
 alignas(16) char gAltStack[1 << 16];
+#endif
 
 void OnSignal(int sig) {
     if (Guard::Armed() && Guard::InCall()) {
@@ -59,10 +62,12 @@ void Install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+#if !defined(__EMSCRIPTEN__)  // WebAssembly has no signals to take on a stack of their own
     stack_t ss{};
     ss.ss_sp = gAltStack;
     ss.ss_size = sizeof gAltStack;
     sigaltstack(&ss, nullptr);
+#endif
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sa.sa_flags = SA_ONSTACK | SA_NODEFER;
@@ -73,7 +78,9 @@ void Install() {
     sigemptyset(&stop.sa_mask);
     for (int sig : kStop) sigaction(sig, &stop, nullptr);
     std::atexit(OnExit);
+#if !defined(__EMSCRIPTEN__)
     std::at_quick_exit(OnExit);
+#endif
 }
 
 void Write(int fd, const char* data, size_t length) {
@@ -85,10 +92,26 @@ void Write(int fd, const char* data, size_t length) {
     }
 }
 
-void ExitNow(int status) { ::_exit(status); }
+void ExitNow(int status) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    for (;;) syscall(SYS_exit_group, status);  // not through _exit below
+#else
+    ::_exit(status);
+#endif
+}
 
 int ErrorFd() { return STDERR_FILENO; }
 
 int Descriptor(std::FILE* f) { return fileno(f); }
 
 }  // namespace cabsim::guard
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// A library that calls _exit ends the process past every exit hook. cabsim exports this _exit
+// of its own (sim/CMakeLists.txt), and the dynamic linker binds the library's call to it: under
+// the guard that end is a library fault like any other.
+extern "C" void _exit(int status) {
+    if (cabsim::Guard::Armed()) cabsim::Guard::Fault("ended the process itself (_exit)");
+    for (;;) syscall(SYS_exit_group, status);
+}
+#endif

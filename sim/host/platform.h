@@ -12,11 +12,18 @@ namespace cabsim {
 
 // fopen for a UTF-8 path (Windows opens the wide name); nullptr on failure.
 std::FILE* OpenFile(const std::string& path, const char* mode);
-// The whole file as bytes; on failure false, with the reason (not the name) in `why`.
+// The whole file as bytes; on failure false, with the reason (not the name) in `why`. Only a
+// regular file is read: a pipe would wait for a writer and a device may never end.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why);
+// What `path` is when it exists and is not a regular file ("a pipe", "a device", ...), else "".
+const char* NotARegularFile(const std::string& path);
 // The folder the running program was started from, or "" if it cannot be told.
 std::string ProgramDir();
 bool IsTerminal(std::FILE* f);
+// Keeps standard output for cabsim alone: returns a binary stream on it and points the process's
+// own standard output at standard error, so whatever a library prints cannot mix into what
+// cabsim writes there. nullptr when it cannot.
+std::FILE* StdoutAside();
 // UTF-8 in and out: replaces argv by the command line in UTF-8 (Windows hands main the ANSI
 // code page; the strings live until the program ends) and has a Windows console show UTF-8
 // until the program ends.

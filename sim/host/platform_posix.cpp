@@ -14,6 +14,17 @@ std::string ProgramDir() {
 
 bool IsTerminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
 
+std::FILE* StdoutAside() {
+    std::fflush(stdout);
+    const int own = dup(STDOUT_FILENO);
+    if (own < 0) return nullptr;
+    if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        close(own);
+        return nullptr;
+    }
+    return fdopen(own, "wb");
+}
+
 void UseUtf8(int&, char**&) {}  // POSIX hands main the bytes as typed, terminals take them
 
 }  // namespace cabsim

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -27,6 +28,20 @@ std::string Narrow(const wchar_t* w) {
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
     return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+}
+
+std::FILE* StdoutAside() {
+    std::fflush(stdout);
+    const int own = _dup(_fileno(stdout));
+    if (own < 0) return nullptr;
+    _setmode(own, _O_BINARY);  // the trace is compared byte for byte
+    // _dup2 onto descriptor 1 also points the process's standard output handle at standard
+    // error, which is what a library's own C runtime writes through.
+    if (_dup2(_fileno(stderr), _fileno(stdout)) < 0) {
+        _close(own);
+        return nullptr;
+    }
+    return _fdopen(own, "wb");
 }
 
 std::string ProgramDir() {

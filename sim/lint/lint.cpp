@@ -111,6 +111,19 @@ std::vector<const Station*> Stops(const Scenario& s) {
     return out;
 }
 
+std::span<const Beacon> BeaconsIn(const Scenario& s, double after, double upTo) {
+    const auto from = std::upper_bound(s.beacons.begin(), s.beacons.end(), after,
+                                       [](double v, const Beacon& b) { return v < b.at; });
+    const auto to = std::upper_bound(from, s.beacons.end(), upTo, [](double v, const Beacon& b) { return v < b.at; });
+    return {s.beacons.data() + (from - s.beacons.begin()), static_cast<size_t>(to - from)};
+}
+
+StopAnnouncements::StopAnnouncements(const Scenario& s) {
+    for (const Beacon& b : s.beacons)
+        if (b.type == route::kSection && b.data > route::kStationAbove) byData_.push_back(&b);
+    std::stable_sort(byData_.begin(), byData_.end(), [](const Beacon* a, const Beacon* b) { return a->data < b->data; });
+}
+
 std::string M(double metres) {
     char b[48];
     if (metres == static_cast<double>(static_cast<long long>(metres)))

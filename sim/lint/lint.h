@@ -4,6 +4,8 @@
 // docs/lint.md and `cabsim lint --explain` are generated from the same table.
 #pragma once
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +80,29 @@ inline double BeaconPosition(const Beacon& b) {
 }
 // Stations the train stops at, in order.
 std::vector<const Station*> Stops(const Scenario& s);
+
+// The route checks look things up rather than compare every station with every beacon, so a
+// line of 10^5 stations and beacons is checked in about a second.
+
+// The beacons (kept sorted by position) that stand after `after` and up to `upTo`, in order.
+std::span<const Beacon> BeaconsIn(const Scenario& s, double after, double upTo);
+
+// The type-2 beacons that give the ATO a next stop (data above 20), by the stop they name.
+class StopAnnouncements {
+public:
+    explicit StopAnnouncements(const Scenario& s);
+    // Calls `each(beacon)` for every such beacon whose data lies within 1 m of `stop`, each group
+    // of one data value in the beacons' order.
+    template <class F>
+    void Naming(double stop, F each) const {
+        auto it = std::upper_bound(byData_.begin(), byData_.end(), stop - 1.0,
+                                   [](double v, const Beacon* b) { return v < static_cast<double>(b->data); });
+        for (; it != byData_.end() && static_cast<double>((*it)->data) < stop + 1.0; ++it) each(**it);
+    }
+
+private:
+    std::vector<const Beacon*> byData_;  // by data, then in the beacons' order
+};
 // Formats a position in metres the way every message does.
 std::string M(double metres);
 

@@ -12,12 +12,14 @@
 #include "plugin/channels.h"
 #include "report_assets.h"
 #include "sim/host/platform.h"
-#include "sim/report/report.h"
 #include "uplot_assets.h"
 
 namespace cabsim {
 
 namespace {
+
+// What the report may do besides running its own inline script and style: nothing.
+const PagePolicy kReportPolicy{};
 
 class Json {
 public:
@@ -30,27 +32,10 @@ public:
         out += s;
         first_ = false;
     }
-    // A JSON string that is also safe inside a <script> element.
+    // A JSON string that is also inert inside a <script> element.
     void Str(std::string_view s) {
         Sep();
-        out += '"';
-        for (char c : s) {
-            const unsigned char u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += c;
-            } else if (c == '<') {
-                out += "\\u003c";
-            } else if (u < 0x20) {
-                static const char kHex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += kHex[u >> 4];
-                out += kHex[u & 15];
-            } else {
-                out += c;
-            }
-        }
-        out += '"';
+        AppendJsonString(out, s);
     }
     void Int(long long v) {
         Sep();
@@ -332,15 +317,27 @@ void WriteChanges(Json& j, const Results& r) {
     j.Close('}');
 }
 
-// The template's markers, each replaced once: <!--@NAME@-->.
-bool Fill(std::string& page, std::string_view marker, std::string_view text) {
-    const size_t at = page.find(marker);
-    if (at == std::string::npos) return false;
-    page.replace(at, marker.size(), text);
-    return true;
+// The report page around its data (JSON). The name reaches the title through the page script
+// (document.title), never as markup.
+bool ReportPage(std::string_view data, std::string& page, std::string& error, PagePolicy* own = nullptr) {
+    const std::string style = std::string(kUplotCss) + "\n" + kReportCss;
+    if (FillPage(kReportHtml,
+                 {{"STYLE", style}, {"DATA", data}, {"UPLOT", kUplotJs}, {"CAB", kCabJs}, {"TIMELINE", kTimelineJs},
+                  {"CHARTS", kChartsJs}, {"SCRIPT", kReportJs}},
+                 kReportPolicy, page, error, own))
+        return true;
+    error += " (sim/report/report.html)";
+    return false;
 }
 
 }  // namespace
+
+PagePolicy ReportSources() {
+    std::string page, error;
+    PagePolicy own;
+    ReportPage("{}", page, error, &own);
+    return own;
+}
 
 bool WriteReport(const std::string& path, const Scenario& s, const Results& r, const std::vector<Check>& checks,
                  std::string& error) {
@@ -355,31 +352,14 @@ bool WriteReport(const std::string& path, const Scenario& s, const Results& r, c
     WriteChanges(j, r);
     j.Close('}');
 
-    std::string page = kReportHtml;
-    std::string title;
-    for (char c : s.name) {
-        if (c == '<') title += "&lt;";
-        else if (c == '&') title += "&amp;";
-        else title += c;
-    }
-    bool ok = Fill(page, "<!--@TITLE@-->", title);
-    ok = Fill(page, "<!--@STYLE@-->", std::string(kUplotCss) + "\n" + kReportCss) && ok;
-    ok = Fill(page, "<!--@DATA@-->", j.out) && ok;
-    ok = Fill(page, "<!--@SCRIPT@-->",
-              std::string(kUplotJs) + "\n</script>\n<script>\n" + kCabJs + "\n</script>\n<script>\n" + kTimelineJs +
-                  "\n</script>\n<script>\n" + kChartsJs + "\n</script>\n<script>\n" + kReportJs) &&
-         ok;
-    if (!ok) {
-        error = "the report template lacks a marker (sim/report/report.html)";
-        return false;
-    }
-
+    std::string page;
+    if (!ReportPage(j.out, page, error)) return false;
     std::FILE* f = OpenFile(path, "wb");
     if (f == nullptr) {
         error = "cannot write " + path;
         return false;
     }
-    ok = std::fwrite(page.data(), 1, page.size(), f) == page.size();
+    bool ok = std::fwrite(page.data(), 1, page.size(), f) == page.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok) error = "cannot write " + path;
     return ok;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/report/page.h"
 #include "sim/run/expectations.h"
 
 namespace cabsim {
@@ -11,5 +12,9 @@ namespace cabsim {
 // Writes the report; false with a reason when the file cannot be written.
 bool WriteReport(const std::string& path, const Scenario& s, const Results& r, const std::vector<Check>& checks,
                  std::string& error);
+
+// The hash sources of the report's inline scripts and styles, which are the same for every run: a
+// page that shows a report in a frame of its own making must allow them too.
+PagePolicy ReportSources();
 
 }  // namespace cabsim

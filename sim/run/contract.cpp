@@ -1,6 +1,7 @@
 #include "sim/run/contract.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 
 namespace cabsim {
@@ -38,6 +39,22 @@ void HandleContract::Finish(std::vector<std::string>& faults) const {
                       r->high, static_cast<long long>(r->count));
         faults.push_back(b);
     }
+}
+
+void ArrayContract::Report(double time, int64_t frame, std::vector<std::string>& faults) {
+    auto check = [&](const GuardedArray& a, const char* role, bool& reported) {
+        const int at = a.BrokenGuard();
+        if (reported || at == 0) return;
+        reported = true;
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "the library wrote entry %d of the %s array at %.3f s (frame %" PRId64
+                      "), outside its entries 0 to 255 (guard 0x%08" PRIX32 " is now 0x%08" PRIX32 ")",
+                      at, role, time, frame, static_cast<uint32_t>(kHostGuardValue), static_cast<uint32_t>(a[at]));
+        faults.push_back(text);
+    };
+    check(panel_, "panel", panelReported_);
+    check(sound_, "sound", soundReported_);
 }
 
 }  // namespace cabsim

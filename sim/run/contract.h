@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/records.h"
+#include "sim/session/host_array.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -33,6 +34,26 @@ private:
     void Correct(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults);
     static int32_t Check(Range& r, int32_t v, double time, int64_t frame, std::vector<std::string>& faults);
     Range brake_, power_, reverser_;
+};
+
+// The host contract on the arrays: the library writes only entries 0 to 255 of the panel and the
+// sound array the host hands it. Both have guard entries on either side, so a write outside
+// changes a guard instead of what lies beside the array; its first write outside each array is
+// reported with its time and frame and fails the run like an expectation.
+class ArrayContract {
+public:
+    int32_t* Panel() { return panel_.data(); }
+    int32_t* Sound() { return sound_.data(); }
+    // After each call that hands the arrays over.
+    void Check(double time, int64_t frame, std::vector<std::string>& faults) {
+        if ((panelReported_ || panel_.BrokenGuard() == 0) && (soundReported_ || sound_.BrokenGuard() == 0)) return;
+        Report(time, frame, faults);
+    }
+
+private:
+    void Report(double time, int64_t frame, std::vector<std::string>& faults);
+    GuardedArray panel_, sound_;
+    bool panelReported_ = false, soundReported_ = false;
 };
 
 }  // namespace cabsim

@@ -60,8 +60,10 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     Controls controls(lib, reverser, obs.driverPower, obs.driverBrake, obs.doorsOpen);
 
     VehicleModel train(veh, s.startPosition, s.initialBrake);
-    int32_t panel[kChannelCount] = {};
-    int32_t sound[kChannelCount] = {};
+    static_assert(kChannelCount == kHostEntries);
+    ArrayContract arrays;
+    int32_t* const panel = arrays.Panel();
+    int32_t* const sound = arrays.Sound();
     obs.panel = panel;
     obs.sound = sound;
 
@@ -121,6 +123,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         HandleOutput out = lib.Elapse(st, panel, sound);
         const double ts = static_cast<double>(t - startMs) / 1000.0;
         contract.Apply(out, ts, n, res.contract);
+        arrays.Check(ts, n, res.contract);
         ++res.frames;
 
         // What the cab shows after this frame.

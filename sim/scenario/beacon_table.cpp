@@ -16,6 +16,18 @@ namespace cabsim {
 
 namespace {
 
+// A cell as a message shows it: a few dozen characters, however long the cell.
+std::string Shown(const std::string& cell) {
+    constexpr size_t kShown = 40;
+    return cell.size() <= kShown ? cell : cell.substr(0, kShown) + "... (" + std::to_string(cell.size()) + " characters)";
+}
+
+// Where the digits of a number cell start: one rule for every column, as in the scenario itself
+// (TOML): a sign, '+' or '-', may lead, but only one.
+const char* AfterPlus(const char* b, const char* e) {
+    return b + 1 < e && *b == '+' && b[1] != '-' && b[1] != '+' ? b + 1 : b;
+}
+
 
 struct Cell {
     std::string text;
@@ -166,14 +178,14 @@ public:
         // In a semicolon table the comma is the decimal mark.
         std::string text = x.text;
         if (sep_ == ';') std::replace(text.begin(), text.end(), ',', '.');
-        const char* b = text.data();
-        const char* e = b + text.size();
+        const char* e = text.data() + text.size();
+        const char* b = AfterPlus(text.data(), e);
         auto r = std::from_chars(b, e, v);
         if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
-            return Fail(x.column, std::string(names_[c]) + ": expected a number, got '" + x.text + "'", error);
+            return Fail(x.column, std::string(names_[c]) + ": expected a number, got '" + Shown(x.text) + "'", error);
         if (!(v >= low && v <= high))
             return Fail(x.column, std::string(names_[c]) + ": must lie between " + ShowNumber(low) + " and " + ShowNumber(high) +
-                                      " " + unit + ", got " + x.text,
+                                      " " + unit + ", got " + Shown(x.text),
                         error);
         return true;
     }
@@ -195,13 +207,12 @@ public:
     }
     bool Integer(int c, int& v, std::string& error) const {
         const Cell& x = cells_[at_[c]];
-        const char* b = x.text.data();
-        const char* e = b + x.text.size();
-        if (b != e && *b == '+') ++b;
+        const char* e = x.text.data() + x.text.size();
+        const char* b = AfterPlus(x.text.data(), e);
         int64_t w = 0;
         auto r = std::from_chars(b, e, w);
         if (r.ec != std::errc() || r.ptr != e)
-            return Fail(x.column, std::string(names_[c]) + ": expected an integer, got '" + x.text + "'", error);
+            return Fail(x.column, std::string(names_[c]) + ": expected an integer, got '" + Shown(x.text) + "'", error);
         if (w < INT32_MIN || w > INT32_MAX) return Fail(x.column, std::string(names_[c]) + ": integer out of the 32-bit range", error);
         v = static_cast<int>(w);
         return true;
@@ -223,9 +234,9 @@ private:
             if (col < 0) {
                 std::string list;
                 for (const char* n : names_) list += list.empty() ? n : std::string(", ") + n;
-                return Fail(cells_[i].column, "unknown column '" + cells_[i].text + "' (expected " + list + ")", error);
+                return Fail(cells_[i].column, "unknown column '" + Shown(cells_[i].text) + "' (expected " + list + ")", error);
             }
-            if (at_[col] >= 0) return Fail(cells_[i].column, "column '" + cells_[i].text + "' given twice", error);
+            if (at_[col] >= 0) return Fail(cells_[i].column, "column '" + Shown(cells_[i].text) + "' given twice", error);
             at_[col] = static_cast<int>(i);
         }
         for (size_t k = 0; k < required_; ++k)
@@ -297,7 +308,7 @@ bool ReadStationTable(const std::string& path, std::vector<Station>& out, std::s
         if (t.Has(kWindow) && !t.Number(kWindow, st.window, 0.0, kMaxPosition, "m", error)) return false;
         if (t.Has(kDoors)) st.doors = t.Raw(kDoors);
         if (st.doors != "left" && st.doors != "right" && st.doors != "both")
-            return t.Fail(t.ColumnOf(kDoors), "doors: expected left, right or both", error);
+            return t.Fail(t.ColumnOf(kDoors), "doors: expected left, right or both, got '" + Shown(st.doors) + "'", error);
         if (st.dwell < 0) return t.Fail(t.ColumnOf(kDwell), "dwell: must not be negative", error);
         if (st.window <= 0) return t.Fail(t.ColumnOf(kWindow), "window: must be positive", error);
         if (t.Has(kPass)) {
@@ -305,7 +316,7 @@ bool ReadStationTable(const std::string& path, std::vector<Station>& out, std::s
             std::string p = t.Raw(kPass);
             std::transform(p.begin(), p.end(), p.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
             if (p != "true" && p != "false" && p != "yes" && p != "no")
-                return t.Fail(t.ColumnOf(kPass), "pass: expected true or false", error);
+                return t.Fail(t.ColumnOf(kPass), "pass: expected true or false, got '" + Shown(t.Raw(kPass)) + "'", error);
             st.pass = p == "true" || p == "yes";
         }
         if (!out.empty() && st.stop <= out.back().stop)

@@ -17,6 +17,12 @@ namespace cabsim {
 
 namespace {
 
+// Why a table named by the scenario cannot be read, when it is no regular file: ": it is a pipe".
+std::string WhyNot(const std::string& path) {
+    const char* what = NotARegularFile(path);
+    return *what == '\0' ? std::string() : std::string(": it is ") + what + ", not a table";
+}
+
 
 constexpr const char* kBackslashHint =
     "a backslash starts an escape in a TOML \"string\" (\\t is a tab): write a Windows path in single quotes, "
@@ -390,7 +396,7 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         std::string err;
         std::vector<Beacon> rows;
         if (!ReadBeaconTable(table, rows, err)) {
-            if (err.empty()) r.Fail(n->source(), "route.beacons", "cannot read " + table);
+            if (err.empty()) r.Fail(n->source(), "route.beacons", "cannot read " + table + WhyNot(table));
             throw ScenarioError(err);
         }
         for (Beacon& b : rows) {
@@ -452,7 +458,7 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         std::string err;
         std::vector<Station> rows;
         if (!ReadStationTable(table, rows, err)) {
-            if (err.empty()) r.Fail(n->source(), "route.stations", "cannot read " + table);
+            if (err.empty()) r.Fail(n->source(), "route.stations", "cannot read " + table + WhyNot(table));
             throw ScenarioError(err);
         }
         if (!rows.empty() && !s.stations.empty() && rows.front().stop <= s.stations.back().stop)
@@ -543,19 +549,8 @@ namespace {
 
 // A scenario is a regular file; anything else gets a message that says what it is.
 void CheckScenarioFile(const std::string& path) {
-    namespace stdfs = std::filesystem;
-    std::error_code ec;
-    stdfs::file_status st = stdfs::status(PathOf(path), ec);
-    const char* what = nullptr;
-    switch (st.type()) {
-        case stdfs::file_type::directory: what = "is a folder"; break;
-        case stdfs::file_type::fifo: what = "is a pipe"; break;
-        case stdfs::file_type::character:
-        case stdfs::file_type::block: what = "is a device"; break;
-        case stdfs::file_type::socket: what = "is a socket"; break;
-        default: break;
-    }
-    if (what != nullptr) throw ScenarioError("cannot read " + path + ": " + what + ", not a scenario file (give a .toml file)");
+    if (const char* what = NotARegularFile(path); *what != '\0')
+        throw ScenarioError("cannot read " + path + ": is " + what + ", not a scenario file (give a .toml file)");
 }
 
 Scenario FromTable(const toml::table& root, const std::string& path, std::string_view text);
@@ -587,6 +582,7 @@ Scenario ReadScenario(const std::string& path, const std::vector<FieldSetting>& 
 }
 
 Scenario ReadScenarioText(std::string_view raw, const std::string& name, const std::vector<FieldSetting>& settings) {
+    std::string what;
     if (IsUtf16(raw))
         throw ScenarioError(name + ": the file is UTF-16 (Notepad's \"Unicode\"): save it as UTF-8 (Save as, Encoding: UTF-8)");
     const std::string_view text = WithoutWindowsMarks(raw);
@@ -597,6 +593,10 @@ Scenario ReadScenarioText(std::string_view raw, const std::string& name, const s
         throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
                             (c >= 0x80 ? ": not UTF-8: save the scenario as UTF-8 (Save as, Encoding: UTF-8)"
                                        : std::string(": the control character ") + code + ": a scenario is plain text"));
+    }
+    if (size_t line = 0, column = 0; !WithinTomlDepth(text, line, column, what)) {
+        throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what +
+                            "; cabsim reads no scenario nested that deep");
     }
     toml::table root;
     try {

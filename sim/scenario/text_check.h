@@ -7,6 +7,12 @@
 
 namespace cabsim {
 
+// The parser recurses once for each part of a dotted key and each level of nested arrays or
+// inline tables, and a few hundred thousand of them overflow the stack. No scenario needs more
+// than a handful: beyond kMaxTomlDepth, returns false with where and what.
+inline constexpr size_t kMaxTomlDepth = 64;
+bool WithinTomlDepth(std::string_view text, size_t& line, size_t& column, std::string& what);
+
 // Text as Windows editors and spreadsheets save it. Returns the text without what they add
 // around it: a UTF-8 byte-order mark at the start (Notepad's "UTF-8 with BOM", PowerShell 5) and
 // Ctrl-Z at the end (the end-of-file mark of old DOS tools).

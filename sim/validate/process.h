@@ -20,7 +20,9 @@ std::string SelfPath();
 // waits at most `timeoutSeconds`; a child still running then is killed.
 ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outputPath, double timeoutSeconds);
 
-// A fresh private directory for a run's result files, removed with everything in it.
+// A fresh private directory for a run's result files, removed with everything in it, also when
+// the process is stopped from outside (interrupt, terminate, hang-up), which ends the running
+// child too.
 class ScratchDir {
 public:
     ScratchDir();
@@ -33,6 +35,7 @@ public:
 
 private:
     std::string path_;
+    int slot_ = -1;  // where a stop from outside finds it (POSIX)
 };
 
 }  // namespace cabsim::validate

@@ -16,6 +16,46 @@ extern char** environ;
 
 namespace cabsim::validate {
 
+namespace {
+
+// A stop from outside (interrupt, terminate, hang-up) ends the running child and removes every
+// scratch folder before the signal takes its course. The removal is `rm -rf` in a process of
+// its own: fork and execve may be called from a signal handler, a recursive removal may not.
+volatile sig_atomic_t gChild = 0;
+constexpr int kMaxScratch = 8;
+char gScratch[kMaxScratch][1024];
+volatile sig_atomic_t gScratchUsed[kMaxScratch];
+
+void OnStop(int sig) {
+    if (gChild > 0) {
+        kill(gChild, SIGKILL);
+        waitpid(gChild, nullptr, 0);
+    }
+    for (int i = 0; i < kMaxScratch; ++i) {
+        if (!gScratchUsed[i]) continue;
+        char rm[] = "rm", rf[] = "-rf", end[] = "--";
+        char* argv[] = {rm, rf, end, gScratch[i], nullptr};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execve("/bin/rm", argv, environ);
+            _exit(127);
+        }
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// (Again before every child: a guard armed in between takes the same signals.)
+void InstallStop() {
+    struct sigaction stop {};
+    stop.sa_handler = OnStop;
+    sigemptyset(&stop.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
+}
+
+}  // namespace
+
 std::string SelfPath() {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -48,8 +88,10 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    InstallStop();
     pid_t pid = 0;
     const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    gChild = pid;
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
         r.describe = "cannot start " + argv[0] + ": " + std::strerror(err);
@@ -62,14 +104,19 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        if (done == pid) {
+            gChild = 0;
+            break;
+        }
         if (done < 0 && errno != EINTR) {
+            gChild = 0;
             r.describe = std::string("lost the child: ") + std::strerror(errno);
             return r;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
+            gChild = 0;
             r.how = ChildExit::TimedOut;
             char text[64];
             std::snprintf(text, sizeof text, "timed out after %g s", timeoutSeconds);
@@ -99,11 +146,21 @@ ScratchDir::ScratchDir() {
     std::string templ = base + "/cabsim-validate-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+    if (mkdtemp(buf.data()) == nullptr || buf.size() > sizeof gScratch[0]) return;
+    path_ = buf.data();
+    for (int i = 0; i < kMaxScratch; ++i) {
+        if (gScratchUsed[i]) continue;
+        std::memcpy(gScratch[i], buf.data(), buf.size());
+        gScratchUsed[i] = 1;
+        slot_ = i;
+        break;
+    }
+    InstallStop();
 }
 
 ScratchDir::~ScratchDir() {
     if (path_.empty()) return;
+    if (slot_ >= 0) gScratchUsed[slot_] = 0;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

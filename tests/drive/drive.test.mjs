@@ -6,22 +6,14 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import {chromium} from 'playwright-core';
+import {env, launchBrowser} from './browser.mjs';
 
-const env = (name) => {
-  const v = process.env[name];
-  if (!v) throw new Error(`${name} is not set`);
-  return v;
-};
 const OUT = env('OUT');
 let browser;
 
 before(async () => {
   fs.mkdirSync(OUT, {recursive: true});
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
-  browser = await chromium.launch({executablePath: env('CHROMIUM'), args});
+  browser = await launchBrowser();
 });
 after(async () => { if (browser) await browser.close(); });
 

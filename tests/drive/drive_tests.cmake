@@ -49,6 +49,13 @@ if(CHROMIUM AND NODE AND EXISTS ${drive_tests}/node_modules/playwright-core)
                     ${NODE} --test ${patterns} ${drive_tests}/drive.test.mjs)
         set_tests_properties(drive.${name} PROPERTIES TIMEOUT 180)
     endforeach()
+    # Markup and script in every text of a scenario and its tables: the report, the drive page and
+    # its report keep them inert, and run under their own policy.
+    add_test(NAME drive.hostile_texts_stay_inert
+        COMMAND ${CMAKE_COMMAND} -E env CABSIM=$<TARGET_FILE:cabsim> LIBRARY=$<TARGET_FILE:cabsignal>
+                CHROMIUM=${CHROMIUM} SCENARIOS=${PROJECT_SOURCE_DIR}/scenarios OUT=${CMAKE_CURRENT_BINARY_DIR}/drive/hostile_texts
+                ${NODE} --test ${drive_tests}/hostile_pages.test.mjs)
+    set_tests_properties(drive.hostile_texts_stay_inert PROPERTIES TIMEOUT 180)
 else()
     message(STATUS "drive page tests skipped: needs chromium, node and tests/drive/node_modules (scripts/setup)")
 endif()

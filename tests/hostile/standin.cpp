@@ -4,6 +4,7 @@
 // nothing.
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "plugin/exports.h"
@@ -31,6 +32,8 @@ constexpr int32_t kFaultFrom = 1000;  // ms on the host clock
 #if defined(HOSTILE_CRASH_LOADING)
 // Runs when the library is loaded, before any export is called.
 __attribute__((constructor)) void CrashWhileLoading() { *static_cast<volatile int*>(nullptr) = 1; }
+#elif defined(HOSTILE_EXIT_LOADING)
+__attribute__((constructor)) void ExitWhileLoading() { std::exit(0); }
 #endif
 
 ATS_API(void) Load() noexcept {}
@@ -59,9 +62,17 @@ ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* so
     if (fault) return HandleOutput{Deeper(0), 0, 0, 0};
 #elif defined(HOSTILE_EXIT)
     if (fault) std::exit(0);
+#elif defined(HOSTILE_QUICK_EXIT)
+    if (fault) _exit(0);
 #elif defined(HOSTILE_HANG)
     if (fault)
         for (;;) PauseASecond();
+#elif defined(HOSTILE_PAST_ARRAYS)
+    // One entry past the end of the panel array and one before the sound array.
+    if (fault) panel[256] = 1, sound[-1] = 7;
+#elif defined(HOSTILE_CHATTY)
+    std::printf("the library's own line on standard output\n");
+    std::fflush(stdout);
 #elif defined(HOSTILE_WILD)
     if (fault) return HandleOutput{-3, 99, 7, 0};
 #elif defined(HOSTILE_INT_MAX)

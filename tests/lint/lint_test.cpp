@@ -96,9 +96,27 @@ TEST_F(BeaconTable, ReadsWhatASpreadsheetExports) {
     EXPECT_EQ(rows[1].where.line, 4);
 }
 
+TEST_F(BeaconTable, OneSignRuleForEveryNumberColumn) {
+    // A leading '+' as TOML allows it, in integer and number columns alike.
+    std::vector<Beacon> rows;
+    std::string err;
+    ASSERT_TRUE(ReadBeaconTable(Write("position,type,to,data\n+99250,+2,+99700.5,+80\n"), rows, err)) << err;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at, 99250.0);
+    EXPECT_EQ(rows[0].type, 2);
+    EXPECT_EQ(rows[0].to, 99700.5);
+    EXPECT_EQ(rows[0].data, 80);
+    // Two signs are refused in both.
+    for (const char* row : {"+-99250,2,99700,80", "99250,+-2,99700,80", "99250,2,++99700,80", "99250,2,99700,+"}) {
+        rows.clear();
+        EXPECT_FALSE(ReadBeaconTable(Write(std::string("position,type,to,data\n") + row + "\n"), rows, err)) << row;
+        EXPECT_NE(err.find("expected a"), std::string::npos) << row << ": " << err;
+    }
+}
+
 TEST_F(BeaconTable, NamesTheCellOfEachFault) {
     const struct {
-        const char* text;
+        std::string text;
         const char* where;
     } cases[] = {
         {"type,data\n11,80\n", ":1:1: the header needs a 'position' column"},
@@ -106,6 +124,9 @@ TEST_F(BeaconTable, NamesTheCellOfEachFault) {
         {"position,type,data\n99250,11,80.5\n", ":2:10: data: expected an integer, got '80.5'"},
         {"position,type,data\n99250,11,3000000000\n", ":2:10: data: integer out of the 32-bit range"},
         {"position,type\n99250,\n", ":2:1: type: missing"},
+        // A cell of a megabyte is named by its start, not echoed whole.
+        {"position,type,data\n99250,11," + std::string(1000000, '7') + "x\n",
+         ":2:10: data: expected an integer, got '7777777777777777777777777777777777777777... (1000001 characters)'"},
         {"", ":1:1: empty table"},
     };
     for (const auto& c : cases) {

@@ -223,8 +223,9 @@ else {
   if (!caught.some(f => f.includes('panel:21 shows 77'))) faults.push('a wrong widget value went unnoticed');
 }
 
-// A script error must show as such, not as a cab that matches by luck.
-const broken = page.replace('Cab.build($(', 'Cab.bulid($(');
+// A script error must show as such, not as a cab that matches by luck. (The edited script no
+// longer has the hash the page's policy allows: the policy goes with the edit.)
+const broken = page.replace('Cab.build($(', 'Cab.bulid($(').replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
 fs.writeFileSync(path.join(work, 'broken.html'), broken);
 if (broken === page || !/data-state="error"[^>]*>script error/.test(statusOf(await open('file://' + path.join(work, 'broken.html') + '#t=' + t0))))
   faults.push('a script error went unnoticed');

@@ -1,4 +1,5 @@
 // R103: the onward authority placed where a stopped train may never read it.
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/lint/lint.h"
@@ -17,9 +18,9 @@ bool Onward(const Beacon& b, double stop) {
 void Check(const Scenario& s, const Rule& self, Sink& sink) {
     const double reach = route::kStopShort + route::kStopTolerance;
     for (const Station* st : Stops(s)) {
-        for (const Beacon& b : s.beacons) {
-            if (b.at <= s.startPosition) continue;  // passed as the train leaves its start
-            if (!(b.at > st->stop - reach && b.at <= st->stop + st->window) || !Onward(b, st->stop)) continue;
+        // Not those at or behind the start: passed as the train leaves it.
+        for (const Beacon& b : BeaconsIn(s, std::max(st->stop - reach, s.startPosition), st->stop + st->window)) {
+            if (!Onward(b, st->stop)) continue;
             char msg[400], help[240];
             std::snprintf(msg, sizeof msg,
                           "this beacon for the onward authority stands %s %s the stop position of %s (%s): a train "

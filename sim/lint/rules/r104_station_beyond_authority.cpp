@@ -1,6 +1,7 @@
 // R104: a station that no authority reaches.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "sim/lint/lint.h"
 
@@ -24,17 +25,18 @@ double Reach(const Beacon& b) {
 }
 
 void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    // The furthest reach of the beacons before each one (-1: none gives any).
+    std::vector<double> furthest(s.beacons.size() + 1, -1.0);
+    for (size_t i = 0; i < s.beacons.size(); ++i) {
+        const double r = Reach(s.beacons[i]);
+        furthest[i + 1] = r < 0.0 ? furthest[i] : std::max(furthest[i], r);
+    }
     for (const Station* st : Stops(s)) {
         if (st->stop <= s.startPosition + st->window) continue;
-        double reach = -1.0;
-        bool any = false;
-        for (const Beacon& b : s.beacons) {
-            if (b.at >= st->stop) continue;
-            const double r = Reach(b);
-            if (r < 0.0) continue;
-            any = true;
-            reach = std::max(reach, r);
-        }
+        const auto before = std::lower_bound(s.beacons.begin(), s.beacons.end(), st->stop,
+                                             [](const Beacon& b, double v) { return b.at < v; });
+        const double reach = furthest[static_cast<size_t>(before - s.beacons.begin())];
+        const bool any = reach >= 0.0;
         // An authority end just short of the stop is R105's: the train creeps past it.
         if (reach > st->stop - route::kAuthorityNearStop) continue;
         char msg[360], help[200];

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "sim/lint/lint.h"
 
@@ -10,18 +11,25 @@ namespace cabsim::lint {
 namespace {
 
 void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    // Over the beacons (in position order) before each one: the last that gives an authority end,
+    // and that end (a later authority end replaces an earlier one).
+    std::vector<const Beacon*> lastEnd(s.beacons.size() + 1, nullptr);
+    std::vector<double> endAt(s.beacons.size() + 1, 0.0);
+    for (size_t i = 0; i < s.beacons.size(); ++i) {
+        const Beacon& b = s.beacons[i];
+        const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
+        const bool gives = r.effect == route::Effect::AuthorityEnd;
+        lastEnd[i + 1] = gives ? &b : lastEnd[i];
+        endAt[i + 1] = gives ? r.authority : endAt[i];
+    }
     for (const Station* st : Stops(s)) {
         if (st->stop <= s.startPosition + st->window) continue;
-        // The authority end in force as the train comes in: the last one a beacon before the
-        // stop gives (a later authority end replaces an earlier one).
-        const Beacon* last = nullptr;
-        double end = 0.0;
-        for (const Beacon& b : s.beacons) {
-            if (b.at >= st->stop) continue;
-            const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
-            if (r.effect != route::Effect::AuthorityEnd) continue;
-            if (last == nullptr || b.at >= last->at) last = &b, end = r.authority;
-        }
+        // The authority end in force as the train comes in: the last one a beacon before the stop gives.
+        const auto before = static_cast<size_t>(
+            std::lower_bound(s.beacons.begin(), s.beacons.end(), st->stop, [](const Beacon& b, double v) { return b.at < v; }) -
+            s.beacons.begin());
+        const Beacon* last = lastEnd[before];
+        const double end = endAt[before];
         if (last == nullptr || std::fabs(end - st->stop) >= route::kAuthorityNearStop) continue;
         char msg[480], help[200];
         if (end < st->stop - route::kStopShort)

@@ -9,12 +9,11 @@ namespace cabsim::lint {
 namespace {
 
 void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    const StopAnnouncements announced(s);
     for (const Station* st : Stops(s)) {
         if (st->stop <= s.startPosition + st->window) continue;  // the train starts here
         bool named = false;
-        for (const Beacon& b : s.beacons)
-            named = named || (b.type == route::kSection && b.data > route::kStationAbove &&
-                              std::fabs(b.data - st->stop) < 1.0 && b.at < st->stop);
+        announced.Naming(st->stop, [&](const Beacon& b) { named = named || b.at < st->stop; });
         if (named) continue;
         char msg[360], help[240];
         std::snprintf(msg, sizeof msg,

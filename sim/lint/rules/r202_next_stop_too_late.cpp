@@ -10,6 +10,7 @@ namespace {
 
 void Check(const Scenario& s, const Rule& self, Sink& sink) {
     const std::vector<const Station*> stops = Stops(s);
+    const StopAnnouncements announced(s);
     for (size_t k = 1; k < stops.size(); ++k) {
         const Station& prev = *stops[k - 1];
         const Station& st = *stops[k];
@@ -18,15 +19,13 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         const double latest = prev.stop - route::kStopShort - route::kStopTolerance;
         const Beacon* late = nullptr;
         bool inTime = false;
-        for (const Beacon& b : s.beacons) {
-            if (b.type != route::kSection || b.data <= route::kStationAbove || std::fabs(b.data - st.stop) >= 1.0 ||
-                b.at >= st.stop)
-                continue;
+        announced.Naming(st.stop, [&](const Beacon& b) {
+            if (b.at >= st.stop) return;
             if (b.at <= latest || b.at <= s.startPosition)
                 inTime = true;
-            else if (late == nullptr)
+            else if (late == nullptr || &b < late)  // the first in the beacons' order
                 late = &b;
-        }
+        });
         if (inTime || late == nullptr) continue;
         char msg[460], help[200];
         std::snprintf(msg, sizeof msg,

@@ -1,6 +1,8 @@
 // R203: a next stop where no station is.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "sim/lint/lint.h"
 
@@ -8,13 +10,32 @@ namespace cabsim::lint {
 
 namespace {
 
+// The station whose stop lies nearest `at`, the first listed of those as near; `byStop` holds
+// every station by stop, then in list order.
+const Station* Nearest(const std::vector<const Station*>& byStop, double at) {
+    auto it = std::lower_bound(byStop.begin(), byStop.end(), at, [](const Station* st, double v) { return st->stop < v; });
+    const Station* best = nullptr;
+    auto consider = [&](const Station* st) {
+        const double d = std::fabs(st->stop - at), bestD = best == nullptr ? 0.0 : std::fabs(best->stop - at);
+        if (best == nullptr || d < bestD || (d == bestD && st < best)) best = st;
+    };
+    if (it != byStop.end()) consider(*it);  // the first listed of those at this stop
+    if (it != byStop.begin()) {
+        // The nearest stop below: the first listed of the stations there.
+        const double below = (*(it - 1))->stop;
+        consider(*std::lower_bound(byStop.begin(), it, below, [](const Station* st, double v) { return st->stop < v; }));
+    }
+    return best;
+}
+
 void Check(const Scenario& s, const Rule& self, Sink& sink) {
     if (s.stations.empty()) return;  // a line without platforms: nothing to match
+    std::vector<const Station*> byStop;
+    for (const Station& st : s.stations) byStop.push_back(&st);
+    std::stable_sort(byStop.begin(), byStop.end(), [](const Station* a, const Station* b) { return a->stop < b->stop; });
     for (const Beacon& b : s.beacons) {
         if (b.type != route::kSection || b.data <= route::kStationAbove) continue;
-        const Station* nearest = nullptr;
-        for (const Station& st : s.stations)
-            if (nearest == nullptr || std::fabs(st.stop - b.data) < std::fabs(nearest->stop - b.data)) nearest = &st;
+        const Station* nearest = Nearest(byStop, b.data);
         if (std::fabs(nearest->stop - b.data) < 1.0) continue;
         char msg[360], help[160];
         std::snprintf(msg, sizeof msg,

@@ -10,22 +10,32 @@ namespace {
 
 void Check(const Scenario& s, const Rule& self, Sink& sink) {
     const std::vector<const Station*> stops = Stops(s);
+    // Over the beacons before each one: the last that sets or clears the station mode (-1: none),
+    // and how many station beacons there are.
+    const size_t n = s.beacons.size();
+    std::vector<long> lastMode(n + 1, -1);
+    std::vector<size_t> stationBeacons(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const Beacon& b = s.beacons[i];
+        const bool station = b.type == route::kSection && b.data > route::kStationAbove;
+        lastMode[i + 1] = b.type == route::kAuthority || station ? static_cast<long>(i) : lastMode[i];
+        stationBeacons[i + 1] = stationBeacons[i] + (station ? 1 : 0);
+    }
+    auto upTo = [&](double at) {
+        return static_cast<size_t>(std::upper_bound(s.beacons.begin(), s.beacons.end(), at,
+                                                    [](double v, const Beacon& b) { return v < b.at; }) -
+                                   s.beacons.begin());
+    };
     // The last stop starts no run.
     for (size_t k = 0; k + 1 < stops.size(); ++k) {
         const Station* st = stops[k];
         // The last beacon that sets or clears the ATO's station mode before the train stands here
         // (at the start, the beacons at the start position are read before the first start).
-        const double upTo = std::max(st->stop - route::kStopShort, s.startPosition);
-        const Beacon* last = nullptr;
-        for (const Beacon& b : s.beacons) {
-            if (b.at > upTo) break;
-            if (b.type == route::kAuthority || (b.type == route::kSection && b.data > route::kStationAbove)) last = &b;
-        }
+        const long at = lastMode[upTo(std::max(st->stop - route::kStopShort, s.startPosition))];
+        const Beacon* last = at < 0 ? nullptr : &s.beacons[static_cast<size_t>(at)];
         if (last == nullptr || last->type != route::kAuthority) continue;
-        bool announced = false;
-        for (const Beacon& b : s.beacons)
-            announced = announced || (b.type == route::kSection && b.data > route::kStationAbove && b.order != last->order &&
-                                      b.at <= last->at);
+        // Another station beacon read by then (the last one is type 1, so not one of them).
+        const bool announced = stationBeacons[upTo(last->at)] > 0;
         if (!announced) continue;  // no station beacon at all: station-without-next-stop says so
         char msg[360];
         std::snprintf(msg, sizeof msg,

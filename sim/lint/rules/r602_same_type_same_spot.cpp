@@ -1,5 +1,6 @@
 // R602: two beacons of one kind at one spot, the second overriding the first.
 #include <cstdio>
+#include <map>
 
 #include "sim/lint/lint.h"
 
@@ -15,19 +16,22 @@ int Kind(const Beacon& b) {
 }
 
 void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    // The first beacon of each kind at the spot the scan stands at (the beacons are in position order).
+    std::map<int, const Beacon*> first;
     for (size_t i = 0; i < s.beacons.size(); ++i) {
         const Beacon& b = s.beacons[i];
-        if (Kind(b) < 0) continue;
-        for (size_t j = 0; j < i; ++j) {
-            const Beacon& a = s.beacons[j];
-            if (a.at != b.at || Kind(a) != Kind(b)) continue;
+        if (i > 0 && s.beacons[i - 1].at != b.at) first.clear();
+        const int kind = Kind(b);
+        if (kind < 0) continue;
+        const auto [it, isFirst] = first.emplace(kind, &b);
+        if (!isFirst) {
+            const Beacon& a = *it->second;
             char msg[320];
             std::snprintf(msg, sizeof msg,
                           "a second type-%d beacon at %s: the train reads both in the same instant and this one "
                           "overrides what the one on line %d set (data %d), which has no effect",
                           b.type, M(b.at).c_str(), a.where.line, a.data);
             sink.Report(self, b.whereAt, msg, "keep the one you mean, or move one of them along the line");
-            break;
         }
     }
 }
