@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     cabsim::UseUtf8(argc, argv);
+    cabsim::SetStartedAs(argv[0]);
     if (argc > 1) {
         if (const cabsim::Command* c = cabsim::FindCommand(argv[1])) return c->main(argc - 1, argv + 1);
     }

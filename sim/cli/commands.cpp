@@ -18,7 +18,14 @@ constexpr Command kCommands[] = {
     {"__check", ValidateChildCommand, "", ""},
 };
 
+std::string startedAs = "cabsim";
+
 }  // namespace
+
+void SetStartedAs(const char* argv0) {
+    if (argv0 != nullptr && *argv0 != '\0') startedAs = argv0;
+}
+const std::string& StartedAs() { return startedAs; }
 
 std::span<const Command> Commands() { return kCommands; }
 

@@ -40,4 +40,9 @@ const Command* FindCommand(const char* name);  // nullptr: no such command
 // The user's commands, one a line, for --help.
 std::string CommandList();
 
+// The program as the user started it (main's argv[0]: "cabsim64", "./cabsim"), for a command
+// that a message asks them to type again.
+void SetStartedAs(const char* argv0);
+const std::string& StartedAs();
+
 }  // namespace cabsim

@@ -77,12 +77,6 @@ private:
     std::string log_;
 };
 
-std::string Quote(const std::string& s) {
-    if (s.find_first_of(" '\"\\$`") == std::string::npos) return s;
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 }  // namespace
 
@@ -217,7 +211,7 @@ int ValidateCommand(int argc, char** argv) {
             case Status::Failed:
             case Status::Crashed:
                 ++failed;
-                out.Line("  rerun: cabsim validate " + Quote(library) + " --check " + c.id + " --seed " +
+                out.Line("  rerun: " + ShellWord(StartedAs()) + " validate " + ShellWord(library) + " --check " + c.id + " --seed " +
                          std::to_string(seed) + " --strictness " + std::to_string(strictness));
                 break;
         }

@@ -14,6 +14,13 @@ std::string ProgramDir() {
 
 bool IsTerminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
 
+std::string ShellWord(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t\n'\"\\$`!&|;<>()*?[]#~{}") == std::string::npos) return word;
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 void UseUtf8(int&, char**&) {}  // POSIX hands main the bytes as typed, terminals take them
 
 }  // namespace cabsim

@@ -43,6 +43,12 @@ std::string ProgramDir() {
     return Utf8Of(std::filesystem::path(name).parent_path());
 }
 
+std::string ShellWord(const std::string& word) {
+    // No Windows file name holds a double quote; these are what cmd or PowerShell would read apart.
+    if (!word.empty() && word.find_first_of(" \t&|<>^()%!;,='`$@{}") == std::string::npos) return word;
+    return "\"" + word + "\"";
+}
+
 bool IsTerminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
 
 void UseUtf8(int& argc, char**& argv) {
