@@ -27,6 +27,13 @@ void SetStartedAs(const char* argv0) {
 }
 const std::string& StartedAs() { return startedAs; }
 
+int Dispatch(int argc, char** argv) {
+    if (argc > 1) {
+        if (const Command* c = FindCommand(argv[1])) return c->main(argc - 1, argv + 1);
+    }
+    return RunCommand(argc, argv);
+}
+
 std::span<const Command> Commands() { return kCommands; }
 
 const Command* FindCommand(const char* name) {

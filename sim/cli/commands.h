@@ -28,6 +28,14 @@ int ReplayCommand(int argc, char** argv);
 // cabsim drive SCENARIO --html PAGE: write a page in which a person drives the scenario's train.
 int DriveCommand(int argc, char** argv);
 
+// The whole command line: the first argument picks a command, anything else is a scenario to run.
+int Dispatch(int argc, char** argv);
+
+// cabsim started from Explorer, in a console window of its own: with no arguments it says what it
+// is and how to use it; given a file (one dropped on it) it runs that scenario with its outputs
+// beside it; anything else runs as typed. Then it waits for a key, so the window stays readable.
+int ExplorerSession(int argc, char** argv);
+
 // The command table: `cabsim NAME ...` starts NAME's function with argv shifted by one.
 struct Command {
     const char* name;

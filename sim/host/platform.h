@@ -17,6 +17,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why
 // The folder the running program was started from, or "" if it cannot be told.
 std::string ProgramDir();
 bool IsTerminal(std::FILE* f);
+// Whether the console is cabsim's own: started from Explorer (a double-click, or a file dropped
+// on it) rather than from a command prompt, so the window closes when cabsim ends. False on POSIX.
+bool OwnConsole();
+// Waits for a key when standard input is a console; returns at once otherwise.
+void WaitForKey();
 // A word of a command line as the user's shell reads it back, quoted only when it must be: in
 // double quotes on Windows (cmd and PowerShell), in single quotes for a POSIX shell.
 std::string ShellWord(const std::string& word);

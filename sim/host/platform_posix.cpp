@@ -14,6 +14,9 @@ std::string ProgramDir() {
 
 bool IsTerminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
 
+bool OwnConsole() { return false; }  // a terminal stays open after a program ends
+void WaitForKey() {}
+
 std::string ShellWord(const std::string& word) {
     if (!word.empty() && word.find_first_of(" \t\n'\"\\$`!&|;<>()*?[]#~{}") == std::string::npos) return word;
     std::string out = "'";

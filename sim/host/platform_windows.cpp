@@ -43,6 +43,25 @@ std::string ProgramDir() {
     return Utf8Of(std::filesystem::path(name).parent_path());
 }
 
+bool OwnConsole() {
+    // A command prompt shares its console with the programs it starts; Explorer gives each one
+    // a console window of its own. A process started without a window (the validator's and
+    // compare's children, a service) has a console but no window.
+    DWORD ids[2];
+    return GetConsoleProcessList(ids, 2) == 1 && GetConsoleWindow() != nullptr;
+}
+
+void WaitForKey() {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) return;
+    FlushConsoleInputBuffer(in);
+    INPUT_RECORD r;
+    DWORD n = 0;
+    while (ReadConsoleInputW(in, &r, 1, &n) && n == 1)
+        if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown) return;
+}
+
 std::string ShellWord(const std::string& word) {
     // No Windows file name holds a double quote; these are what cmd or PowerShell would read apart.
     if (!word.empty() && word.find_first_of(" \t&|<>^()%!;,='`$@{}") == std::string::npos) return word;
