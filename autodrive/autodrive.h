@@ -22,6 +22,11 @@ inline constexpr int32_t kAtoUnavailable = 0;
 inline constexpr int32_t kAtoInterrupted = 1;
 inline constexpr int32_t kAtoAvailable = 2;
 
+// The station stop: the curve ends this far (m) short of the stop position, and a train at
+// rest within the window (m) of that end has made its stop. The route checks read them too.
+inline constexpr double kAtoStopOffset = 0.2;
+inline constexpr double kAtoStopWindow = 5.0;
+
 // Vigilance stages (`dvsmode`).
 inline constexpr int32_t kDvsOff = 0;
 inline constexpr int32_t kDvsArmed = 1;

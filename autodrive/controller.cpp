@@ -13,8 +13,6 @@ namespace {
 // starting at the limit and brakes only 0.4 km/h above it, the train stays clear of the
 // protection's 5 km/h warning margin.
 constexpr float kLimitMargin = 2.0f;
-// The curve ends this far short of the stop position.
-constexpr double kStopOffset = 0.2;
 // In the authority mode, a stop further away than this leaves the authority end to govern.
 constexpr double kDistantStop = 300.0;
 // Margin kept before the end of the movement authority (m).
@@ -125,7 +123,7 @@ bool HeldAtAuthorityEnd(const ControlSpeeds& c, float speed, int32_t trainmode) 
 ControlSpeeds FormControlSpeeds(float permitspd, double targetdis, int32_t trainmode) noexcept {
     ControlSpeeds c{};
     c.atolimitspd = permitspd + kLimitMargin;
-    c.stopdis = static_cast<double>(ato.thisstop) - frame.gState.location - kStopOffset;
+    c.stopdis = static_cast<double>(ato.thisstop) - frame.gState.location - kAtoStopOffset;
     if (c.stopdis < 0.0) {
         c.stopcurvespd = 0.0f;
     } else if (trainmode == kModeCabAuthority && c.stopdis > kDistantStop) {

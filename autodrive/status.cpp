@@ -12,9 +12,6 @@ namespace {
 constexpr int32_t kBrakeStandby = 5;
 constexpr int32_t kBrakeAtoHold = 8;
 
-// A train at rest within this distance of the curve's end has made its stop.
-constexpr double kStopWindow = 5.0;
-
 constexpr int32_t kAtoLampPeriod = 200;
 constexpr int32_t kDvsLampPeriod = 500;
 constexpr int32_t kDvsWarningAfter = 45000;
@@ -32,7 +29,7 @@ void StandbyHold() noexcept {
 }
 
 void StopDetection(double stopdis) noexcept {
-    if (stopdis < kStopWindow && AtStandstill()) ato.atorun = kRunStopped;
+    if (stopdis < kAtoStopWindow && AtStandstill()) ato.atorun = kRunStopped;
 }
 
 // Availability is recomputed every frame; only an interrupted run carries over to the next.

@@ -2,7 +2,6 @@
 
 #include "autodrive/autodrive.h"
 #include "plugin/confload.h"
-#include "plugin/traincontrol.h"
 #include "protection/protection.h"
 #include "windshield/windshield.h"
 
@@ -34,10 +33,8 @@ void HandOver(int32_t*& inUse, int32_t* host, int32_t* reserve) noexcept {
     for (int i = 0; i < kChannelCount; ++i) host[i] = reserve[i];
 }
 
-void InitializeModules(int32_t brake) noexcept {
+void InitializeModules() noexcept {
     SetDefaults();
-    DestroyTrainControl();
-    InitTrainControl(brake);
     DestroyWindshield();
     InitWindshield();
 }
@@ -51,7 +48,6 @@ void Load() noexcept {
 }
 
 void Dispose() noexcept {
-    DestroyTrainControl();
     DestroyWindshield();
 }
 
@@ -68,7 +64,7 @@ void SetVehicleSpec(const ATS_VEHICLESPEC& vehicle) noexcept {
 void Initialize(int32_t brake) noexcept {
     SelectReserveArrays();
     frame.initBrake = brake;
-    if (frame.trainspecsSet) InitializeModules(brake);
+    if (frame.trainspecsSet) InitializeModules();
 }
 
 HandleOutput Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound) noexcept {

@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "plugin/channels.h"
+#include "plugin/interface.h"
 #include "plugin/records.h"
 
 namespace cabsignal {
-
-inline constexpr int32_t kPluginVersion = 0x00020000;
 
 // The brake notch both the protection and the ATO command as the emergency brake, whatever the
 // vehicle's own notch count.

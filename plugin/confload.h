@@ -8,23 +8,44 @@ namespace cabsignal {
 
 struct OptionSlot {
     int32_t value = 0;
-    int32_t* link = nullptr;  // second value by reference; always null here
 };
 
 inline constexpr int kOptionSlotCount = 124;
 
-// The slots that are read; all belong to the windshield.
+// The slots that are read, all the windshield's: X(name, slot, default, kind, meaning), where the
+// kind says what the value names (a panel, a sound, a key, or a plain setting). docs/channels.md
+// is written from this table.
+#define CABSIGNAL_OPTIONS(X)                                                                                 \
+    X(optWiperPanel, 48, 80, "panel",                                                                        \
+      "shows the wiper position 0 to 100; -1 turns the wiper (and its clearing of drop cells) off")          \
+    X(optWiperStrokeTime, 49, 1000, "ms", "time of one stroke; the wiper moves one step every value / 100 ms") \
+    X(optWiperRestPosition, 50, 100, "position", "where the wiper starts and parks")                         \
+    X(optWiperPauseTime, 51, 3000, "ms", "pause at rest between intermittent sweeps; 0 removes the intermittent mode") \
+    X(optWiperUpKey, 52, 3, "key", "raises the wiper switch: off, intermittent, continuous")                 \
+    X(optWiperDownKey, 53, 4, "key", "lowers the wiper switch")                                              \
+    X(optWiperSound, 54, -1, "sound", "1 when a sweep starts from rest; -1 = none")                          \
+    X(optDropPanelBase, 55, 200, "panel", "first rain-drop cell")                                            \
+    X(optDropCount, 56, 50, "count", "number of rain-drop cells, 0 to 256; 0 = no rain drops")               \
+    X(optDropSound, 57, -1, "sound", "1 at each rain-drop tick; -1 = none")
+
 enum OptionId : int {
-    optWiperPanel = 48,         // panel showing the wiper position; -1: wiper off
-    optWiperStrokeTime = 49,    // ms per stroke; one step every value/100 ms
-    optWiperRestPosition = 50,  // where the wiper parks and takes its mode decisions
-    optWiperPauseTime = 51,     // intermittent pause at rest, ms; 0: no intermittent mode
-    optWiperUpKey = 52,
-    optWiperDownKey = 53,
-    optWiperSound = 54,     // sound at the start of a sweep; -1: none
-    optDropPanelBase = 55,  // first rain-drop cell
-    optDropCount = 56,      // number of rain-drop cells, clamped into 0..256
-    optDropSound = 57,      // sound at each drop tick; -1: none
+#define CABSIGNAL_OPTION_ID(name, slot, value, kind, meaning) name = slot,
+    CABSIGNAL_OPTIONS(CABSIGNAL_OPTION_ID)
+#undef CABSIGNAL_OPTION_ID
+};
+
+// An option slot as the table gives it: its default, and what it is for.
+struct OptionRow {
+    OptionId id;
+    const char* name;
+    int32_t value;
+    const char* kind;
+    const char* meaning;
+};
+inline constexpr OptionRow kOptions[] = {
+#define CABSIGNAL_OPTION_ROW(name, slot, value, kind, meaning) {name, #name, value, kind, meaning},
+    CABSIGNAL_OPTIONS(CABSIGNAL_OPTION_ROW)
+#undef CABSIGNAL_OPTION_ROW
 };
 
 struct OptionTable {

@@ -4,26 +4,13 @@
 
 #include "autodrive/autodrive.h"
 #include "plugin/atsplugin.h"
+#include "protection/layout.h"
 #include "protection/protection.h"
 #include "protection/steps.h"
 
 namespace cabsignal {
 
 namespace {
-
-// Follow speed and the distance to brake from it to standstill at 0.45 m/s². The distances are
-// stored constants, not recomputed, so that every curve built on them matches to the digit.
-struct FollowSetting {
-    int32_t aspect;
-    int32_t mode;
-    int32_t speed;
-    double brakingDistance;
-};
-constexpr std::array<FollowSetting, 3> kFollowEntries{{
-    {2, kModeFollow40, 40, 137.1742112},
-    {3, kModeFollow50, 50, 214.3347051},
-    {4, kModeFollow60, 60, 308.6419753},
-}};
 
 void ReleaseIntervention() noexcept {
     if (!IsInterventionMode(prot.trainmode) || !AtStandstill()) return;

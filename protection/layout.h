@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "protection/protection.h"
+
 namespace cabsignal {
 
 // Route stretches where an authority beacon stands past the real stop point: inside the open
@@ -32,6 +34,11 @@ inline constexpr int32_t kLineChangeScale = 1000000;
 // Type-2 data above this value are station positions, which also end the authority here.
 inline constexpr int32_t kExtensionStationFrom = 20;
 
+// After an approach beacon (type 5, data 0) the approach lamp flashes for this long (ms), or
+// until the train is slower than the end speed (km/h).
+inline constexpr int32_t kApproachDuration = 10250;
+inline constexpr float kApproachEndSpeed = 10.0f;
+
 // Platforms where the door indication applies; both bounds are outside.
 struct DoorWindow {
     double above;
@@ -41,5 +48,20 @@ inline constexpr std::array<DoorWindow, 2> kDoorWindows{{{99249.0, 99251.0}, {23
 // What the door indication shows there.
 inline constexpr int32_t kDoorsOpenShown = 8;
 inline constexpr int32_t kDoorsClosedShown = 10;
+
+// Follow mode by the aspect that enters it: the mode code, the follow speed (km/h) and the
+// distance to brake from it to standstill at 0.45 m/s². The distances are stored constants, not
+// recomputed, so that every curve built on them matches to the digit.
+struct FollowSetting {
+    int32_t aspect;
+    int32_t mode;
+    int32_t speed;
+    double brakingDistance;
+};
+inline constexpr std::array<FollowSetting, 3> kFollowEntries{{
+    {2, kModeFollow40, 40, 137.1742112},
+    {3, kModeFollow50, 50, 214.3347051},
+    {4, kModeFollow60, 60, 308.6419753},
+}};
 
 }  // namespace cabsignal

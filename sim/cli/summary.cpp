@@ -63,20 +63,21 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
                      d.to == 1 ? " (acknowledged)" : "");
     }
     if (!r.beacons.empty()) {
-        int checked = 0, disagree = 0;
+        int seen = 0, expected = 0, disagree = 0;
         for (const BeaconRead& b : r.beacons) {
-            checked += b.checked;
-            disagree += b.checked && !b.agrees;
+            for (const BeaconEffect& e : b.effects) {
+                seen += e.seen == BeaconEffect::Seen::Seen;
+                expected += e.seen == BeaconEffect::Seen::Expected;
+                disagree += e.seen == BeaconEffect::Seen::Disagrees;
+            }
         }
-        std::fprintf(out, "\n  beacons read: %zu (%d held against the cab, %s)\n  %8s %10s %4s %10s  %s\n",
-                     r.beacons.size(), checked, disagree == 0 ? "all agree" : "SOME DISAGREE", "time s", "position m",
-                     "type", "data", "what the protection and the ATO made of it");
-        for (const BeaconRead& b : r.beacons) {
-            std::fprintf(out, "  %8.1f %10.1f %4d %10d  %s", b.time, b.position, b.type, b.data, b.reading.c_str());
-            if (b.checked && !b.agrees)
-                std::fprintf(out, "  [the cab disagrees: mode %d in the next frame]", b.modeAfter);
-            std::fprintf(out, "\n");
-        }
+        std::fprintf(out,
+                     "\n  beacons read: %zu (effects: %d seen in the cab, %d the route model's expectation, %d the cab "
+                     "disagrees with)\n  %8s %10s %4s %10s  %s\n",
+                     r.beacons.size(), seen, expected, disagree, "time s", "position m", "type", "data",
+                     "what the protection and the ATO made of it");
+        for (const BeaconRead& b : r.beacons)
+            std::fprintf(out, "  %8.1f %10.1f %4d %10d  %s\n", b.time, b.position, b.type, b.data, b.reading.c_str());
     }
     if (!checks.empty()) {
         std::fprintf(out, "\n  expectations:\n");

@@ -3,7 +3,7 @@
 # own (sim/report/cab.js, report.css). The engine (drive_engine.js, built by the wasm tree) is
 # read from beside cabsim when a page is made.
 set(CABSIGNAL_WASM_DIR ${PROJECT_SOURCE_DIR}/build/wasm CACHE PATH
-    "Build tree of the wasm preset, holding replay.js and the drive engine")
+    "Build tree of the wasm preset, holding cabsim.js and the drive engine")
 set(DRIVE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DRIVE_HEADER ${CMAKE_CURRENT_BINARY_DIR}/generated/drive_assets.h)
 add_custom_command(

@@ -4,21 +4,17 @@
 # as under Node.js.
 set(CABSIGNAL_WASM_LINK -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1)
 
-# replay.js: the call-log replayer, run by Node.js with the real file system.
-add_executable(replay ${PROJECT_SOURCE_DIR}/sim/host/replay.cpp ${PROJECT_SOURCE_DIR}/sim/host/library_static.cpp)
-target_include_directories(replay PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(replay PRIVATE cabsignal cabsignal_core)
-target_link_options(replay PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
-cabsignal_apply_flags(replay)
-
 # drive_engine.js: the run loop, vehicle model, route events, call log and report of cabsim with
 # the library linked in, for the drive page. The scenario comes in as its TOML text and is read
 # by cabsim's own reader (toml++, header-only here).
 find_path(CABSIGNAL_TOMLPP_INCLUDE toml++/toml.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-# Only toml++'s folder, not the host's whole include directory with its C library headers.
+# Only toml++'s and CLI11's folders, not the host's whole include directory with its C library headers.
 set(toml_include ${CMAKE_BINARY_DIR}/tomlplusplus)
 file(MAKE_DIRECTORY ${toml_include})
 file(CREATE_LINK ${CABSIGNAL_TOMLPP_INCLUDE}/toml++ ${toml_include}/toml++ SYMBOLIC)
+
+find_path(CABSIGNAL_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(CREATE_LINK ${CABSIGNAL_CLI11_INCLUDE}/CLI ${toml_include}/CLI SYMBOLIC)
 
 set(REPORT_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 include(${PROJECT_SOURCE_DIR}/sim/report/assets.cmake)
@@ -51,3 +47,18 @@ target_link_options(drive_engine PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=we
     -sEXPORTED_FUNCTIONS=[${engine_exports}] -sEXPORTED_RUNTIME_METHODS=[FS,ccall,UTF8ToString]
     --js-library ${sim}/drive/engine_lib.js)
 set_property(TARGET drive_engine APPEND PROPERTY LINK_DEPENDS ${sim}/drive/engine_lib.js)
+
+# cabsim.js: cabsim with its replay command alone (sim/cli/replay_main.cpp), run by Node.js with
+# the real file system; the comparisons with the native build replay call logs through it.
+add_executable(cabsim_replay
+    ${sim}/cli/replay_main.cpp ${sim}/cli/replay_command.cpp ${sim}/cli/output.cpp ${sim}/cli/output_posix.cpp
+    ${sim}/host/plugin.cpp ${sim}/host/guard.cpp ${sim}/host/guard_posix.cpp ${sim}/host/platform.cpp
+    ${sim}/host/platform_posix.cpp ${sim}/host/library_static.cpp ${sim}/host/default_library.cpp)
+set_target_properties(cabsim_replay PROPERTIES OUTPUT_NAME cabsim)
+target_include_directories(cabsim_replay PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(cabsim_replay SYSTEM PRIVATE ${toml_include})
+target_compile_definitions(cabsim_replay PRIVATE CABSIM_LIBRARY_NAME="linked")
+target_compile_options(cabsim_replay PRIVATE -include ${sim}/drive/compat.h)
+target_link_libraries(cabsim_replay PRIVATE cabsignal cabsignal_core)
+target_link_options(cabsim_replay PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+cabsignal_apply_flags(cabsim_replay)

@@ -4,9 +4,8 @@
 // every panel and sound entry that changed since that buffer was last reported; then the sound
 // triggers are taken, as cabsim's host takes them).
 //
-// Header-only and standard C++ only, so that the native and the Windows replay tools and
-// cabsim compare share it. `Lib` is anything with the sixteen calls as members, function
-// pointers or methods alike.
+// Header-only and standard C++ only. `Lib` is anything with the sixteen calls as members,
+// function pointers or methods alike.
 #pragma once
 
 #include <array>
@@ -22,7 +21,7 @@
 #include <vector>
 
 #include "plugin/channels.h"
-#include "plugin/records.h"
+#include "plugin/interface.h"
 #include "sim/host/trace.h"
 
 namespace cabsim::calllog {
@@ -131,86 +130,71 @@ struct Replayer {
     long elapseIndex = 0;
     std::string line;
 
-    // Runs one log line; false (with `error`) on a line it cannot read.
+    // Runs one log line; false (with `error`) on a line it cannot read. Each call is read by its
+    // argument list in the interface table.
     bool Run(const Fields& f, std::string& error) {
         const std::string op = f[0];
-        auto want = [&](size_t n) {
-            if (f.Count() == n + 1) return true;
-            error = op + " takes " + std::to_string(n) + " argument(s)";
+#define CABSIM_REPLAY_CALL(ordinal, name, result, arguments) \
+    if (op == #name) return Run##arguments(f, error, [&](auto... a) { return lib.name(a...); });
+        CABSIGNAL_EXPORTS(CABSIM_REPLAY_CALL)
+#undef CABSIM_REPLAY_CALL
+        error = "unknown call " + op;
+        return false;
+    }
+
+    // The arguments of `f` as `n` integers, or false with `error`.
+    static bool Ints(const Fields& f, int32_t* out, size_t n, std::string& error) {
+        if (f.Count() != n + 1) {
+            error = std::string(f[0]) + " takes " + std::to_string(n) + " argument(s)";
             return false;
-        };
-        auto ints = [&](int32_t* out, size_t n) {
-            if (!want(n)) return false;
-            for (size_t i = 0; i < n; ++i) {
-                if (!ParseInt(f[i + 1], out[i])) {
-                    error = std::string("not an integer: ") + f[i + 1];
-                    return false;
-                }
-            }
-            return true;
-        };
-        int32_t a[5] = {};
-        if (op == "Load") {
-            if (!want(0)) return false;
-            lib.Load();
-        } else if (op == "Dispose") {
-            if (!want(0)) return false;
-            lib.Dispose();
-        } else if (op == "GetPluginVersion") {
-            if (!want(0)) return false;
-            lib.GetPluginVersion();
-        } else if (op == "SetVehicleSpec") {
-            if (!ints(a, 5)) return false;
-            lib.SetVehicleSpec(ATS_VEHICLESPEC{a[0], a[1], {a[2], a[3], a[4]}});
-        } else if (op == "Initialize") {
-            if (!ints(a, 1)) return false;
-            lib.Initialize(a[0]);
-        } else if (op == "Elapse") {
-            return Elapse(f, error);
-        } else if (op == "SetPower") {
-            if (!ints(a, 1)) return false;
-            lib.SetPower(a[0]);
-        } else if (op == "SetBrake") {
-            if (!ints(a, 1)) return false;
-            lib.SetBrake(a[0]);
-        } else if (op == "SetReverser") {
-            if (!ints(a, 1)) return false;
-            lib.SetReverser(a[0]);
-        } else if (op == "KeyDown") {
-            if (!ints(a, 1)) return false;
-            lib.KeyDown(a[0]);
-        } else if (op == "KeyUp") {
-            if (!ints(a, 1)) return false;
-            lib.KeyUp(a[0]);
-        } else if (op == "HornBlow") {
-            if (!ints(a, 1)) return false;
-            lib.HornBlow(a[0]);
-        } else if (op == "DoorOpen") {
-            if (!want(0)) return false;
-            lib.DoorOpen();
-        } else if (op == "DoorClose") {
-            if (!want(0)) return false;
-            lib.DoorClose();
-        } else if (op == "SetSignal") {
-            if (!ints(a, 1)) return false;
-            lib.SetSignal(a[0]);
-        } else if (op == "SetBeaconData") {
-            if (!want(4)) return false;
-            ATS_BEACONDATA b{};
-            if (!ParseInt(f[1], b.type) || !ParseInt(f[2], b.signal) || !ParseFloat(f[3], b.distance) ||
-                !ParseInt(f[4], b.data)) {
-                error = "bad SetBeaconData arguments";
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (!ParseInt(f[i + 1], out[i])) {
+                error = std::string("not an integer: ") + f[i + 1];
                 return false;
             }
-            lib.SetBeaconData(b);
-        } else {
-            error = "unknown call " + op;
-            return false;
         }
         return true;
     }
+    template <class Call>
+    bool RunNone(const Fields& f, std::string& error, Call call) {
+        if (!Ints(f, nullptr, 0, error)) return false;
+        (void)call();
+        return true;
+    }
+    template <class Call>
+    bool RunInt(const Fields& f, std::string& error, Call call) {
+        int32_t value = 0;
+        if (!Ints(f, &value, 1, error)) return false;
+        call(value);
+        return true;
+    }
+    template <class Call>
+    bool RunVehicle(const Fields& f, std::string& error, Call call) {
+        int32_t a[5] = {};
+        if (!Ints(f, a, 5, error)) return false;
+        call(ATS_VEHICLESPEC{a[0], a[1], {a[2], a[3], a[4]}});
+        return true;
+    }
+    template <class Call>
+    bool RunBeacon(const Fields& f, std::string& error, Call call) {
+        ATS_BEACONDATA b{};
+        if (f.Count() != 5) {
+            error = std::string(f[0]) + " takes 4 argument(s)";
+            return false;
+        }
+        if (!ParseInt(f[1], b.type) || !ParseInt(f[2], b.signal) || !ParseFloat(f[3], b.distance) ||
+            !ParseInt(f[4], b.data)) {
+            error = "bad SetBeaconData arguments";
+            return false;
+        }
+        call(b);
+        return true;
+    }
 
-    bool Elapse(const Fields& f, std::string& error) {
+    // A frame: the call, then its trace line.
+    template <class Call>
+    bool RunFrame(const Fields& f, std::string& error, Call call) {
         if (f.Count() != 12) {
             error = "Elapse takes 11 arguments";
             return false;
@@ -228,7 +212,7 @@ struct Replayer {
         }
         int32_t* panel = buffers.Get(panelId);
         int32_t* sound = buffers.Get(soundId);
-        const HandleOutput out = lib.Elapse(s, panel, sound);
+        const HandleOutput out = call(s, panel, sound);
 
         TraceHead(elapseIndex++, out, line);
         buffers.Report(panelId, 'p', line);

@@ -16,28 +16,10 @@ struct Export {
     void* address;
 };
 
-template <typename F>
-void* Address(F* fn) {
-    return reinterpret_cast<void*>(fn);
-}
-
 const Export kExports[] = {
-    {"Load", Address(&::Load)},
-    {"Dispose", Address(&::Dispose)},
-    {"GetPluginVersion", Address(&::GetPluginVersion)},
-    {"SetVehicleSpec", Address(&::SetVehicleSpec)},
-    {"Initialize", Address(&::Initialize)},
-    {"Elapse", Address(&::Elapse)},
-    {"SetPower", Address(&::SetPower)},
-    {"SetBrake", Address(&::SetBrake)},
-    {"SetReverser", Address(&::SetReverser)},
-    {"KeyDown", Address(&::KeyDown)},
-    {"KeyUp", Address(&::KeyUp)},
-    {"HornBlow", Address(&::HornBlow)},
-    {"DoorOpen", Address(&::DoorOpen)},
-    {"DoorClose", Address(&::DoorClose)},
-    {"SetSignal", Address(&::SetSignal)},
-    {"SetBeaconData", Address(&::SetBeaconData)},
+#define CABSIM_LINKED_EXPORT(ordinal, name, result, arguments) {#name, reinterpret_cast<void*>(&::name)},
+    CABSIGNAL_EXPORTS(CABSIM_LINKED_EXPORT)
+#undef CABSIM_LINKED_EXPORT
 };
 
 // Any non-null handle: the linked library is always there.

@@ -4,22 +4,13 @@
 #include <bit>
 #include <cinttypes>
 #include <cstdarg>
+#include <string_view>
 
 #include "sim/host/guard.h"
 
 namespace cabsim {
 
 namespace {
-template <typename F>
-bool Bind(const Library& lib, F& fn, const char* name, const std::string& path, std::string& error) {
-    fn = reinterpret_cast<F>(lib.Find(name));
-    if (fn == nullptr) {
-        error = path + ": the library has no export " + name;
-        return false;
-    }
-    return true;
-}
-
 uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
 
@@ -29,6 +20,18 @@ struct InLibrary {
     ~InLibrary() { Guard::Leave(); }
     InLibrary(const InLibrary&) = delete;
     InLibrary& operator=(const InLibrary&) = delete;
+};
+
+// Writes the call log out when it goes, if asked to.
+struct FlushAfter {
+    FlushAfter(Plugin& p, bool when) : plugin(p), flush(when) {}
+    ~FlushAfter() {
+        if (flush) plugin.FlushLog();
+    }
+    FlushAfter(const FlushAfter&) = delete;
+    FlushAfter& operator=(const FlushAfter&) = delete;
+    Plugin& plugin;
+    bool flush;
 };
 }  // namespace
 
@@ -61,15 +64,16 @@ bool Plugin::Open(const std::string& path, std::string& error) {
         InLibrary in("the library's start-up code");
         if (!lib_.Open(path, error)) return false;
     }
-    return Bind(lib_, load_, "Load", path, error) && Bind(lib_, dispose_, "Dispose", path, error) &&
-           Bind(lib_, version_, "GetPluginVersion", path, error) &&
-           Bind(lib_, spec_, "SetVehicleSpec", path, error) && Bind(lib_, init_, "Initialize", path, error) &&
-           Bind(lib_, elapse_, "Elapse", path, error) && Bind(lib_, power_, "SetPower", path, error) &&
-           Bind(lib_, brake_, "SetBrake", path, error) && Bind(lib_, reverser_, "SetReverser", path, error) &&
-           Bind(lib_, keyDown_, "KeyDown", path, error) && Bind(lib_, keyUp_, "KeyUp", path, error) &&
-           Bind(lib_, horn_, "HornBlow", path, error) && Bind(lib_, doorOpen_, "DoorOpen", path, error) &&
-           Bind(lib_, doorClose_, "DoorClose", path, error) && Bind(lib_, signal_, "SetSignal", path, error) &&
-           Bind(lib_, beacon_, "SetBeaconData", path, error);
+    // Every export is bound, or the library is refused naming the first one it lacks.
+#define CABSIM_BIND_EXPORT(ordinal, name, result, arguments)                         \
+    exports_.name = reinterpret_cast<cabsignal::exports::name>(lib_.Find(#name));    \
+    if (exports_.name == nullptr) {                                                  \
+        error = path + ": the library has no export " #name;                         \
+        return false;                                                                \
+    }
+    CABSIGNAL_EXPORTS(CABSIM_BIND_EXPORT)
+#undef CABSIM_BIND_EXPORT
+    return true;
 }
 
 void Plugin::Record(std::FILE* log) {
@@ -83,8 +87,6 @@ void Plugin::Record(std::FILE* log) {
     Log("cabsignal-calls 1\n");
 }
 
-void Plugin::LogInt(const char* name, int32_t v) { Log("%s %" PRId32 "\n", name, v); }
-
 int Plugin::BufferId(const int32_t* p) {
     if (p == nullptr) return 0;
     for (int i = 0; i < 8; ++i) {
@@ -97,97 +99,41 @@ int Plugin::BufferId(const int32_t* p) {
     return 8;  // more distinct buffers than any host uses; the replay reuses the last one
 }
 
-void Plugin::Load() {
-    Log("Load\n");
-    InLibrary in("Load");
-    load_();
-}
-void Plugin::Dispose() {
-    Log("Dispose\n");
-    InLibrary in("Dispose");
-    dispose_();
-    FlushLog();
-}
-int32_t Plugin::GetPluginVersion() {
-    Log("GetPluginVersion\n");
-    InLibrary in("GetPluginVersion");
-    return version_();
-}
-void Plugin::SetVehicleSpec(const ATS_VEHICLESPEC& s) {
-    Log("SetVehicleSpec %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 "\n", s.brakeNotchCount,
+void Plugin::LogCall(const char* name) { Log("%s\n", name); }
+void Plugin::LogCall(const char* name, int32_t value) { Log("%s %" PRId32 "\n", name, value); }
+void Plugin::LogCall(const char* name, const ATS_VEHICLESPEC& s) {
+    Log("%s %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 "\n", name, s.brakeNotchCount,
         s.powerNotchCount, s.reserved[0], s.reserved[1], s.reserved[2]);
-    InLibrary in("SetVehicleSpec");
-    spec_(s);
 }
-void Plugin::Initialize(int32_t code) {
-    LogInt("Initialize", code);
-    InLibrary in("Initialize");
-    init_(code);
+void Plugin::LogCall(const char* name, const ATS_VEHICLESTATE& st, const int32_t* panel, const int32_t* sound) {
+    Log("%s %016" PRIx64 " %08" PRIx32 " %" PRId32 " %08" PRIx32, name, Bits(st.location), Bits(st.speed), st.time,
+        Bits(st.brakeCylinderPressure));
+    for (float r : st.reserved) Log(" %08" PRIx32, Bits(r));
+    // Numbered in a fixed order (the sound array first, as every log so far has it): the
+    // order in which a call's arguments are evaluated differs between compilers.
+    const int soundId = BufferId(sound);
+    const int panelId = BufferId(panel);
+    Log(" %d %d\n", panelId, soundId);
 }
-HandleOutput Plugin::Elapse(const ATS_VEHICLESTATE& st, int32_t* panel, int32_t* sound) {
-    if (log_ != nullptr) {
-        Log("Elapse %016" PRIx64 " %08" PRIx32 " %" PRId32 " %08" PRIx32, Bits(st.location), Bits(st.speed), st.time,
-            Bits(st.brakeCylinderPressure));
-        for (float r : st.reserved) Log(" %08" PRIx32, Bits(r));
-        // Numbered in a fixed order (the sound array first, as every log so far has it): the
-        // order in which a call's arguments are evaluated differs between compilers.
-        const int soundId = BufferId(sound);
-        const int panelId = BufferId(panel);
-        Log(" %d %d\n", panelId, soundId);
+void Plugin::LogCall(const char* name, const ATS_BEACONDATA& b) {
+    Log("%s %" PRId32 " %" PRId32 " %08" PRIx32 " %" PRId32 "\n", name, b.type, b.signal, Bits(b.distance), b.data);
+}
+
+// Each call: its log line (when recording), then the export, bracketed for the guard. After
+// Dispose the log is written out, so that a recording is whole on disk once the library is done.
+#define CABSIM_PLUGIN_CALL(ordinal, name, result, arguments)                     \
+    result Plugin::name CABSIGNAL_PARAMS(arguments) {                            \
+        if (log_ != nullptr) LogCall(#name CABSIM_LOG_ARGS_##arguments);         \
+        const FlushAfter flush(*this, std::string_view(#name) == "Dispose");     \
+        InLibrary in(#name);                                                     \
+        return exports_.name CABSIGNAL_ARGS(arguments);                        \
     }
-    InLibrary in("Elapse");
-    return elapse_(st, panel, sound);
-}
-void Plugin::SetPower(int32_t n) {
-    LogInt("SetPower", n);
-    InLibrary in("SetPower");
-    power_(n);
-}
-void Plugin::SetBrake(int32_t n) {
-    LogInt("SetBrake", n);
-    InLibrary in("SetBrake");
-    brake_(n);
-}
-void Plugin::SetReverser(int32_t n) {
-    LogInt("SetReverser", n);
-    InLibrary in("SetReverser");
-    reverser_(n);
-}
-void Plugin::KeyDown(int32_t k) {
-    LogInt("KeyDown", k);
-    InLibrary in("KeyDown");
-    keyDown_(k);
-}
-void Plugin::KeyUp(int32_t k) {
-    LogInt("KeyUp", k);
-    InLibrary in("KeyUp");
-    keyUp_(k);
-}
-void Plugin::HornBlow(int32_t n) {
-    LogInt("HornBlow", n);
-    InLibrary in("HornBlow");
-    horn_(n);
-}
-void Plugin::DoorOpen() {
-    Log("DoorOpen\n");
-    InLibrary in("DoorOpen");
-    doorOpen_();
-}
-void Plugin::DoorClose() {
-    Log("DoorClose\n");
-    InLibrary in("DoorClose");
-    doorClose_();
-}
-void Plugin::SetSignal(int32_t aspect) {
-    LogInt("SetSignal", aspect);
-    InLibrary in("SetSignal");
-    signal_(aspect);
-}
-void Plugin::SetBeaconData(const ATS_BEACONDATA& b) {
-    Log("SetBeaconData %" PRId32 " %" PRId32 " %08" PRIx32 " %" PRId32 "\n", b.type, b.signal, Bits(b.distance),
-        b.data);
-    InLibrary in("SetBeaconData");
-    beacon_(b);
-}
+#define CABSIM_LOG_ARGS_None
+#define CABSIM_LOG_ARGS_Int , value
+#define CABSIM_LOG_ARGS_Vehicle , vehicle
+#define CABSIM_LOG_ARGS_Frame , state, panel, sound
+#define CABSIM_LOG_ARGS_Beacon , beacon
+CABSIGNAL_EXPORTS(CABSIM_PLUGIN_CALL)
+#undef CABSIM_PLUGIN_CALL
 
 }  // namespace cabsim

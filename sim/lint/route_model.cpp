@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "plugin/channels.h"
+
 namespace cabsim::route {
 
 namespace {
@@ -69,7 +71,7 @@ Reading Interpret(int type, int signal, double position, int32_t data) {
             break;
         case kFollow: {
             r.followStop = static_cast<double>(data);
-            const FollowEntry* f = FollowEntryFor(signal);
+            const FollowSetting* f = FollowEntryFor(signal);
             if (f != nullptr) {
                 r.effect = Effect::FollowEntry;
                 r.speed = f->speed;
@@ -86,47 +88,91 @@ Reading Interpret(int type, int signal, double position, int32_t data) {
     return r;
 }
 
-std::string Describe(const Reading& r, int majorMode, int aspect) {
-    std::string s;
+std::vector<Claim> Claims(const Reading& r, const CabState& cab) {
+    std::vector<Claim> c;
+    auto claim = [&](std::string text, Shows shows = Shows::Nothing, int value = 0, double at = 0.0) {
+        c.push_back(Claim{std::move(text), shows, value, at});
+    };
+    const int mode = cab.majorMode;
     switch (r.effect) {
-        case Effect::AuthorityEnd:
-            if (majorMode == 8 && FollowEntryFor(aspect) != nullptr) {
-                s = "in follow mode: follow stop point moves to " + Metres(r.position);
-            } else if (majorMode == 8 && aspect > 0) {
-                s = "in follow mode: authority ends at " + Metres(r.position) + " (uncorrected), back to cab signalling";
+        case Effect::AuthorityEnd: {
+            if (mode == 8 && FollowEntryFor(cab.aspect) != nullptr) {
+                claim("in follow mode: follow stop point moves to " + Metres(r.position));
+            } else if (mode == 8 && cab.aspect > 0) {
+                claim("in follow mode: authority ends at " + Metres(r.position) + " (uncorrected)", Shows::DistanceBar, 0,
+                      r.position);
+                claim("back to cab signalling", Shows::Mode, 6);
             } else {
-                s = "authority ends at " + Metres(r.authority);
+                std::string s = "authority ends at " + Metres(r.authority);
                 if (r.window != nullptr) {
                     char b[128];
                     std::snprintf(b, sizeof b, " (correction window %.0f..%.0f m moved it from %.1f m)", r.window->above,
                                   r.window->below, r.position);
                     s += b;
                 }
+                claim(s, Shows::DistanceBar, 0, r.authority);
             }
-            if (r.cabEntry && (majorMode == 5 || majorMode == 16)) s += "; enters cab signalling";
-            if (r.direction != 0) s += "; direction " + std::to_string(r.direction);
+            // A cab-signal entry beacon met in restricted driving or standby: with the driver's
+            // restricted request standing it only takes the request back, and one met right at
+            // the train (distance 0) in restricted driving trips.
+            if (r.cabEntry && (mode == 5 || mode == 16)) {
+                if (cab.restrictedRequest) {
+                    claim("cancels the restricted request", Shows::PanelDark, cabsignal::kPanelRestrictedRequest);
+                    if (mode == 5 && cab.distance == 0.0f)
+                        claim("trips: the request is taken back at the train itself", Shows::Mode, 10);
+                    else
+                        claim(mode == 5 ? "stays in restricted driving" : "stays in standby", Shows::Mode, mode);
+                } else {
+                    claim("enters cab signalling", Shows::Mode, 6);
+                }
+            }
+            if (r.direction != 0) claim("direction " + std::to_string(r.direction), Shows::Direction, r.direction);
             break;
-        case Effect::NextSection: s = "next section to " + Metres(r.section) + " (taken when the signal ahead clears)"; break;
-        case Effect::ExtensionArmed: s = "extension armed, section to " + Metres(r.section); break;
-        case Effect::LineSpeed: s = "line speed " + std::to_string(r.speed) + " km/h at once"; break;
-        case Effect::LineSpeedChange:
-            s = "line speed " + std::to_string(r.speed) + " km/h from " + Metres(r.from);
+        }
+        case Effect::NextSection: claim("next section to " + Metres(r.section) + " (taken when the signal ahead clears)"); break;
+        case Effect::ExtensionArmed: claim("extension armed, section to " + Metres(r.section)); break;
+        case Effect::LineSpeed: claim("line speed " + std::to_string(r.speed) + " km/h at once"); break;
+        case Effect::LineSpeedChange: {
+            std::string s = "line speed " + std::to_string(r.speed) + " km/h from " + Metres(r.from);
             if (r.from <= r.position) s += " (behind the beacon: at once)";
+            claim(s);
             break;
+        }
         case Effect::FollowEntry:
-            s = "follow entry at " + std::to_string(r.speed) + " km/h, stop point " + Metres(r.followStop);
+            // The driver's restricted request puts every driving mode back to restricted driving
+            // in the same frame.
+            if (cab.restrictedRequest)
+                claim("follow entry at " + std::to_string(r.speed) + " km/h, stop point " + Metres(r.followStop) +
+                          ", undone at once by the restricted request: restricted driving",
+                      Shows::Mode, 5);
+            else
+                claim("follow entry at " + std::to_string(r.speed) + " km/h, stop point " + Metres(r.followStop),
+                      Shows::Mode, 8);
             break;
-        case Effect::Headway: s = "headway: stop point " + Metres(r.followStop) + ", follow mode on the next aspect 2, 3 or 4"; break;
-        case Effect::FollowPointOnly: s = "follow stop point " + Metres(r.followStop) + " moved, no follow entry"; break;
-        case Effect::Approach: s = "approach indication"; break;
-        case Effect::Docking: s = "docking lamp (panel " + std::to_string(r.lamp) + ")"; break;
-        case Effect::LampSequence: s = "lamp sequence starts"; break;
-        case Effect::Rain: s = "rain " + std::to_string(r.speed); break;
-        case Effect::Ignored: s = "ignored: " + r.why; break;
+        case Effect::Headway: claim("headway: stop point " + Metres(r.followStop) + ", follow mode on the next aspect 2, 3 or 4"); break;
+        case Effect::FollowPointOnly: claim("follow stop point " + Metres(r.followStop) + " moved, no follow entry"); break;
+        case Effect::Approach: claim("approach indication", Shows::PanelLit, cabsignal::kPanelApproachLamp); break;
+        case Effect::Docking: claim("docking lamp (panel " + std::to_string(r.lamp) + ")", Shows::PanelLit, r.lamp); break;
+        case Effect::LampSequence: claim("lamp sequence starts"); break;
+        case Effect::Rain: claim("rain " + std::to_string(r.speed)); break;
+        case Effect::Ignored: claim("ignored: " + r.why); break;
     }
-    if (r.nextStop) s += "; ATO: next stop " + std::to_string(r.stop) + " m";
-    if (r.leavesStation) s += "; ATO leaves station mode";
+    if (r.nextStop) claim("ATO: next stop " + std::to_string(r.stop) + " m");
+    if (r.leavesStation) claim("ATO leaves station mode");
+    return c;
+}
+
+std::string Describe(const Reading& r, const CabState& cab) {
+    std::string s;
+    for (const Claim& c : Claims(r, cab)) s += (s.empty() ? "" : "; ") + c.text;
     return s;
+}
+
+std::string Describe(const Reading& r, int majorMode, int aspect) {
+    CabState cab;
+    cab.majorMode = majorMode;
+    cab.aspect = aspect;
+    return Describe(r, cab);
 }
 
 }  // namespace cabsim::route

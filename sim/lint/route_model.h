@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "autodrive/autodrive.h"
 #include "protection/layout.h"
 
 namespace cabsim::route {
@@ -32,17 +34,14 @@ inline constexpr double kAuthorityMargin = cabsignal::kAuthorityMargin;  // m: a
 inline constexpr int kLineChangeFrom = cabsignal::kLineChangeThreshold;  // type-11 data from here on announce a change
 inline constexpr int kLineChangeScale = cabsignal::kLineChangeScale;    // speed * scale + position
 inline constexpr int kStationAbove = cabsignal::kExtensionStationFrom;  // type-2 data above this name a stop position
-inline constexpr double kStopShort = 0.2;            // m: the ATO aims this far short of the stop position
-inline constexpr double kStopTolerance = 5.0;        // m: a standstill this close to its aim ends the run
+inline constexpr double kStopShort = cabsignal::kAtoStopOffset;      // m: the ATO aims this far short of the stop position
+inline constexpr double kStopTolerance = cabsignal::kAtoStopWindow;  // m: a standstill this close to its aim ends the run
 inline constexpr int kRainMax = 100;
 
 // Follow entry by aspect (signal of a type-12 beacon, or the signal ahead while headway is set).
-struct FollowEntry {
-    int aspect, mode, speed;
-    double brakingDistance;
-};
-inline constexpr std::array<FollowEntry, 3> kFollowEntries{{
-    {2, 81, 40, 137.1742112}, {3, 82, 50, 214.3347051}, {4, 83, 60, 308.6419753}}};
+// The protection's own table.
+using FollowSetting = cabsignal::FollowSetting;
+inline constexpr const auto& kFollowEntries = cabsignal::kFollowEntries;
 
 // What each field of a beacon means, per type: the reference docs/channels.md prints.
 struct BeaconFields {
@@ -91,8 +90,8 @@ inline const DoorWindow* DoorIndicationAt(double position) {
         if (position > w.above && position < w.below) return &w;
     return nullptr;
 }
-inline const FollowEntry* FollowEntryFor(int aspect) {
-    for (const FollowEntry& f : kFollowEntries)
+inline const FollowSetting* FollowEntryFor(int aspect) {
+    for (const FollowSetting& f : kFollowEntries)
         if (f.aspect == aspect) return &f;
     return nullptr;
 }
@@ -138,8 +137,37 @@ struct Reading {
 // says so where it matters.
 Reading Interpret(int type, int signal, double position, int32_t data);
 
-// One line: what the protection and the ATO do with the beacon. `majorMode` is the mode shown
-// on the panel and `aspect` the signal ahead when the train passed it (-1: not known).
+// What the cab shows as a beacon is handed over (after the last frame); -1 where not known.
+struct CabState {
+    int majorMode = -1;
+    int aspect = -1;                 // the signal ahead, panel 61
+    bool restrictedRequest = false;  // panel 26 lit: the driver asked for restricted driving
+    float distance = -1.0f;          // m, the beacon's distance field as handed over
+};
+
+// Where the cab shows one effect of a beacon in the frame after it.
+enum class Shows : uint8_t {
+    Nothing,      // no channel tells: the route model's expectation only
+    Mode,         // the major mode is `value`
+    PanelLit,     // panel `value` is 1
+    PanelDark,    // panel `value` is 0
+    Direction,    // panel 22 shows `value` (only in cab signalling with the signal ahead above 5)
+    DistanceBar,  // the distance bar counts to `at` (only while braking to target 000)
+};
+
+struct Claim {
+    std::string text;  // "enters cab signalling"
+    Shows shows = Shows::Nothing;
+    int value = 0;
+    double at = 0.0;   // DistanceBar: m, the authority end
+};
+
+// Every effect the protection and the ATO give the beacon in the state it meets, in order.
+std::vector<Claim> Claims(const Reading& r, const CabState& cab);
+
+// One line: the claims joined. `majorMode` is the mode shown on the panel and `aspect` the
+// signal ahead when the train passed it (-1: not known).
 std::string Describe(const Reading& r, int majorMode = -1, int aspect = -1);
+std::string Describe(const Reading& r, const CabState& cab);
 
 }  // namespace cabsim::route

@@ -196,6 +196,14 @@ void WriteResults(Json& j, const Results& r, const std::vector<Check>& checks) {
         Field(j, "distance", b.distance, 2);
         Field(j, "data", static_cast<long long>(b.data));
         Field(j, "reading", b.reading);
+        j.Array("effects", b.effects, [&](const BeaconEffect& e) {
+            j.Open('{');
+            Field(j, "text", e.text);
+            Field(j, "seen", e.seen == BeaconEffect::Seen::Seen ? "seen"
+                             : e.seen == BeaconEffect::Seen::Expected ? "expected" : "disagrees");
+            Field(j, "shown", e.shown);
+            j.Close('}');
+        });
         Field(j, "ignored", b.ignored);
         Field(j, "checked", b.checked);
         Field(j, "agrees", b.agrees);

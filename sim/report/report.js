@@ -223,7 +223,7 @@
   if (D.results.beaconsRead) {
     section('Beacons read', ['time (s)', 'position (m)', 'type', 'signal', 'distance (m)', 'data', 'what the cab made of it', 'the cab showed'],
       D.results.beaconsRead.map(b => [at(b.time * 1000), fmt(b.position, 1), b.type, b.signal, fmt(b.distance, 1), b.data,
-        esc(b.ignored ? 'ignored: ' + b.reading : b.reading), !b.checked ? '' : b.agrees ? 'the same' : 'something else']),
+        esc(b.reading), !b.checked ? 'nothing that shows it' : b.agrees ? 'what it says' : 'something else']),
       'The train read no beacon.');
   }
   section('Channels', ['channel', 'column', 'meaning', 'changes', 'first change (s)', 'values shown'],

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/lint/route_model.h"
 #include "sim/run/run.h"
 
 namespace cabsim {
@@ -20,9 +21,21 @@ public:
 
 private:
     std::vector<BeaconRead>& out_;
+    std::vector<std::vector<route::Claim>> claims_;  // per entry of out_ still waiting for its frame
     static constexpr size_t kNone = static_cast<size_t>(-1);
-    size_t pending_ = 0;         // first entry still waiting for its next frame
+    size_t pending_ = 0;            // first entry still waiting for its next frame
     size_t lastAuthority_ = kNone;  // the authority end handed over last, if since the last frame
+    // Several beacons handed over between two frames: each meets the mode and request the one
+    // before it left, and only the last change of either shows in the next frame.
+    int gapMode_ = -1;
+    int gapRequest_ = -1;  // 1 standing, 0 cancelled, -1 as the panel shows
+    size_t gapModeClaim_ = kNone, gapRequestClaim_ = kNone;  // entry in out_ whose claim that was
+    double lastApproach_ = -1e9;  // s, when the last approach beacon was handed over
+    int lineSpeed_ = 0;             // km/h, of the last type-11 beacon read at once
+    int announced_ = -1;            // km/h, of the last type-11 change announced ahead (-1 none)
 };
+
+// The effects joined, each marked as seen, expected or disagreed with (BeaconRead::reading).
+std::string MarkedReading(const std::vector<BeaconEffect>& effects);
 
 }  // namespace cabsim

@@ -164,10 +164,11 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     Guard::Place(-1, 0, s.startPosition);
     lib.Load();
     // A host only talks to a plug-in of the interface version it knows.
-    if (int32_t version = lib.GetPluginVersion(); version != 0x00020000) {
-        char b[16];
-        std::snprintf(b, sizeof b, "0x%08x", static_cast<unsigned>(version));
-        error = opts.library + ": plug-in interface version " + b + ", expected 0x00020000";
+    if (int32_t version = lib.GetPluginVersion(); version != cabsignal::kPluginVersion) {
+        char b[64];
+        std::snprintf(b, sizeof b, "0x%08x, expected 0x%08x", static_cast<unsigned>(version),
+                      static_cast<unsigned>(cabsignal::kPluginVersion));
+        error = opts.library + ": plug-in interface version " + b;
         lib.Dispose();
         return false;
     }
@@ -191,7 +192,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     };
 
     res = Results{};
-    res.interfaceVersion = 0x00020000;  // checked above
+    res.interfaceVersion = cabsignal::kPluginVersion;  // checked above
     res.topSpeedAt = s.startPosition;
     res.stations.resize(s.stations.size());
     for (size_t i = 0; i < s.stations.size(); ++i) {

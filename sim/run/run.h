@@ -50,10 +50,22 @@ struct DvsEvent {
     int from = 0, to = 0;
 };
 
-// One beacon the train passed, and what the protection and the ATO made of it. The reading comes
-// from the route model that `cabsim lint` uses (sim/lint/route_model.h); where the cab shows the
-// effect in the next frame (follow entry, cab-signal entry, docking and approach lamps), the
-// record says whether it did.
+// One effect the route model gives a beacon, and what the cab showed of it in the next frame.
+struct BeaconEffect {
+    enum class Seen : uint8_t {
+        Expected,   // no channel shows it there: the route model's expectation
+        Seen,       // the cab showed it
+        Disagrees,  // the cab showed something else (`shown`)
+    };
+    std::string text;   // "enters cab signalling"
+    Seen seen = Seen::Expected;
+    std::string shown;  // Disagrees: what the cab showed, "mode 5 in the next frame"
+};
+
+// One beacon the train passed, and what the protection and the ATO made of it. The effects come
+// from the route model that `cabsim lint` uses (sim/lint/route_model.h); each is held against
+// the cab's channels in the next frame where a channel shows it (mode, lamps, panel 22, the
+// distance bar), and marked as the model's expectation where none does.
 struct BeaconRead {
     double time = 0.0;            // s since the start, when the host handed the beacon over
     double position = 0.0;        // m, train position the library held then
@@ -62,14 +74,15 @@ struct BeaconRead {
     float distance = 0.0f;        // m, as handed to the library
     int modeBefore = 0;           // major mode shown when it was passed
     int modeAfter = 0;            // major mode shown in the next frame
-    std::string reading;          // e.g. "authority ends at 102430.0 m (correction window ...); ATO leaves station mode"
+    std::vector<BeaconEffect> effects;
+    // The effects joined, each marked: "authority ends at 102430.0 m (expected); enters cab
+    // signalling (seen)", or "[the cab disagrees: mode 5 in the next frame]".
+    std::string reading;
     bool ignored = false;         // nothing in the library reads it
     bool corrected = false;       // a correction window moved the authority end
     double authority = 0.0;       // m, the authority end it gave (0: none)
-    int expectMode = -1;          // major mode the next frame must show, or -1
-    int expectPanel = -1;         // panel that must be lit (1) in the next frame, or -1
-    bool checked = false;         // the cab showed something to hold the reading against
-    bool agrees = true;           // ... and it agreed
+    bool checked = false;         // the cab showed something to hold an effect against
+    bool agrees = true;           // ... and it agreed every time
 };
 
 struct ChartPoint {

@@ -15,11 +15,9 @@ namespace cabsim::validate {
 
 namespace {
 
-constexpr const char* kExports[16] = {"Load",     "Dispose",  "GetPluginVersion", "SetVehicleSpec",
-                                      "Initialize", "Elapse", "SetPower",         "SetBrake",
-                                      "SetReverser", "KeyDown", "KeyUp",          "HornBlow",
-                                      "DoorOpen",  "DoorClose", "SetSignal",      "SetBeaconData"};
-constexpr int32_t kInterfaceVersion = 0x00020000;
+using cabsignal::kExportCount;
+using cabsignal::kExportNames;
+using cabsignal::kPluginVersion;
 
 Result Fail(std::string details) { return Result{Status::Failed, std::move(details)}; }
 
@@ -28,14 +26,14 @@ Result Fail(std::string details) { return Result{Status::Failed, std::move(detai
 std::string OrdinalProblems(const Library& lib) {
     std::string problems;
     auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
-    for (int i = 0; i < 16; ++i) {
-        void* byOrdinal = lib.FindOrdinal(i + 1);
+    for (const cabsignal::ExportName& e : kExportNames) {
+        void* byOrdinal = lib.FindOrdinal(e.ordinal);
         if (byOrdinal == nullptr)
-            add("no export with ordinal " + std::to_string(i + 1) + " (" + kExports[i] + ")");
-        else if (byOrdinal != lib.Find(kExports[i]))
-            add("ordinal " + std::to_string(i + 1) + " is not " + kExports[i]);
+            add("no export with ordinal " + std::to_string(e.ordinal) + " (" + e.name + ")");
+        else if (byOrdinal != lib.Find(e.name))
+            add("ordinal " + std::to_string(e.ordinal) + " is not " + e.name);
     }
-    if (lib.FindOrdinal(17) != nullptr) add("an export beyond ordinal 16");
+    if (lib.FindOrdinal(kExportCount + 1) != nullptr) add("an export beyond ordinal " + std::to_string(kExportCount));
     return problems;
 }
 #endif
@@ -46,7 +44,7 @@ std::string OrdinalProblems(const Library& lib) {
 std::string StackProblems(const Library& lib) {
     std::string problems;
     auto call = [&](int ordinal, const void* args, uint32_t bytes, uint32_t misalign = 0) {
-        const char* name = kExports[ordinal - 1];
+        const char* name = kExportNames[ordinal - 1].name;
         const PushedCall r = CallPushed(lib.Find(name), args, bytes, misalign);
         char text[200];
         if (r.espDelta != 0) {
@@ -194,8 +192,8 @@ Result RunInterface(const Context& ctx) {
     std::string error;
     if (!lib.Open(ctx.library, error)) return Fail(error);
     std::string missing;
-    for (const char* name : kExports)
-        if (lib.Find(name) == nullptr) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    for (const cabsignal::ExportName& e : kExportNames)
+        if (lib.Find(e.name) == nullptr) missing += (missing.empty() ? "" : ", ") + std::string(e.name);
     if (!missing.empty()) return Fail("missing exports: " + missing + " (a host binds all sixteen by name)");
 #if defined(_WIN32)
     const std::string ordinals = OrdinalProblems(lib);
@@ -216,9 +214,9 @@ Result RunInterface(const Context& ctx) {
     const int32_t version = p.GetPluginVersion();
     GuardLeave();
     char text[160];
-    if (version != kInterfaceVersion) {
+    if (version != kPluginVersion) {
         std::snprintf(text, sizeof text, "GetPluginVersion returned 0x%08" PRIX32 "; this host interface is 0x%08" PRIX32,
-                      static_cast<uint32_t>(version), static_cast<uint32_t>(kInterfaceVersion));
+                      static_cast<uint32_t>(version), static_cast<uint32_t>(kPluginVersion));
         return Fail(text);
     }
     std::snprintf(text, sizeof text, "all sixteen exports resolve by name%s%s; interface version 0x%08" PRIX32,

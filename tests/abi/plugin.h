@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/records.h"
+#include "plugin/interface.h"
 
 namespace cabsignal::abi {
 
@@ -17,22 +17,9 @@ public:
     explicit Plugin(const char* path = CABSIGNAL_LIBRARY_PATH) : path_(path) {
         handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-        Bind(Load, "Load");
-        Bind(Dispose, "Dispose");
-        Bind(GetPluginVersion, "GetPluginVersion");
-        Bind(SetVehicleSpec, "SetVehicleSpec");
-        Bind(Initialize, "Initialize");
-        Bind(Elapse, "Elapse");
-        Bind(SetPower, "SetPower");
-        Bind(SetBrake, "SetBrake");
-        Bind(SetReverser, "SetReverser");
-        Bind(KeyDown, "KeyDown");
-        Bind(KeyUp, "KeyUp");
-        Bind(HornBlow, "HornBlow");
-        Bind(DoorOpen, "DoorOpen");
-        Bind(DoorClose, "DoorClose");
-        Bind(SetSignal, "SetSignal");
-        Bind(SetBeaconData, "SetBeaconData");
+#define CABSIGNAL_BIND_EXPORT(ordinal, name, result, arguments) Bind(name, #name);
+        CABSIGNAL_EXPORTS(CABSIGNAL_BIND_EXPORT)
+#undef CABSIGNAL_BIND_EXPORT
     }
     ~Plugin() {
         dlclose(handle_);
@@ -46,22 +33,9 @@ public:
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
 
-    void (*Load)() = nullptr;
-    void (*Dispose)() = nullptr;
-    int32_t (*GetPluginVersion)() = nullptr;
-    void (*SetVehicleSpec)(ATS_VEHICLESPEC) = nullptr;
-    void (*Initialize)(int32_t) = nullptr;
-    HandleOutput (*Elapse)(ATS_VEHICLESTATE, int32_t*, int32_t*) = nullptr;
-    void (*SetPower)(int32_t) = nullptr;
-    void (*SetBrake)(int32_t) = nullptr;
-    void (*SetReverser)(int32_t) = nullptr;
-    void (*KeyDown)(int32_t) = nullptr;
-    void (*KeyUp)(int32_t) = nullptr;
-    void (*HornBlow)(int32_t) = nullptr;
-    void (*DoorOpen)() = nullptr;
-    void (*DoorClose)() = nullptr;
-    void (*SetSignal)(int32_t) = nullptr;
-    void (*SetBeaconData)(ATS_BEACONDATA) = nullptr;
+#define CABSIGNAL_EXPORT_MEMBER(ordinal, name, result, arguments) cabsignal::exports::name name = nullptr;
+    CABSIGNAL_EXPORTS(CABSIGNAL_EXPORT_MEMBER)
+#undef CABSIGNAL_EXPORT_MEMBER
 
 private:
     template <typename F>

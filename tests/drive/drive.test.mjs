@@ -1,6 +1,6 @@
 // The drive page in headless Chromium, driven through window.cab as a person would drive it:
 // each test a short story on one of the committed scenarios, the script switched off.
-//   CABSIM= REPLAY= LIBRARY= CHROMIUM= SCENARIOS= OUT= node --test drive.test.mjs
+//   CABSIM= LIBRARY= CHROMIUM= SCENARIOS= OUT= node --test drive.test.mjs
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
@@ -151,7 +151,7 @@ test('the downloaded call log replays natively to the trace the page saw', async
   const own = path.join(OUT, 'overspeed-drive.page.trace');
   fs.writeFileSync(own, await page.evaluate(() => cab.trace()));
   const native = path.join(OUT, 'overspeed-drive.native.trace');
-  execFileSync(env('REPLAY'), [env('LIBRARY'), calls, native]);
+  execFileSync(env('CABSIM'), ['replay', calls, '--library', env('LIBRARY'), '-o', native]);
   const a = fs.readFileSync(own, 'utf8');
   const b = fs.readFileSync(native, 'utf8');
   const frames = a.split('\n').length - 1;

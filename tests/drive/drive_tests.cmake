@@ -43,7 +43,7 @@ if(CHROMIUM AND NODE AND EXISTS ${drive_tests}/node_modules/playwright-core)
             list(APPEND patterns --test-name-pattern=${p})
         endforeach()
         add_test(NAME drive.${name}
-            COMMAND ${CMAKE_COMMAND} -E env CABSIM=$<TARGET_FILE:cabsim> REPLAY=$<TARGET_FILE:replay>
+            COMMAND ${CMAKE_COMMAND} -E env CABSIM=$<TARGET_FILE:cabsim>
                     LIBRARY=$<TARGET_FILE:cabsignal> CHROMIUM=${CHROMIUM} SCENARIOS=${PROJECT_SOURCE_DIR}/scenarios
                     OUT=${CMAKE_CURRENT_BINARY_DIR}/drive/${name}
                     ${NODE} --test ${patterns} ${drive_tests}/drive.test.mjs)

@@ -6,18 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "plugin/records.h"
+#include "plugin/exports.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-// As in the real DLL: __stdcall, the undecorated names come from the .def file.
-#define EXPORT extern "C"
-#define CALL __stdcall
 [[maybe_unused]] static void PauseASecond() { Sleep(1000); }
 #else
 #include <unistd.h>
-#define EXPORT extern "C" __attribute__((visibility("default")))
-#define CALL
 [[maybe_unused]] static void PauseASecond() { sleep(1); }
 #endif
 
@@ -38,22 +33,22 @@ constexpr int32_t kFaultFrom = 1000;  // ms on the host clock
 __attribute__((constructor)) void CrashWhileLoading() { *static_cast<volatile int*>(nullptr) = 1; }
 #endif
 
-EXPORT void CALL Load() {}
-EXPORT void CALL Dispose() {}
-EXPORT int32_t CALL GetPluginVersion() {
+ATS_API(void) Load() noexcept {}
+ATS_API(void) Dispose() noexcept {}
+ATS_API(int32_t) GetPluginVersion() noexcept {
 #if defined(HOSTILE_VERSION)
     return 0x00010000;
 #else
-    return 0x00020000;
+    return cabsignal::kPluginVersion;
 #endif
 }
-EXPORT void CALL SetVehicleSpec(ATS_VEHICLESPEC) {}
-EXPORT void CALL Initialize(int32_t) {
+ATS_API(void) SetVehicleSpec(ATS_VEHICLESPEC) noexcept {}
+ATS_API(void) Initialize(int32_t) noexcept {
 #if defined(HOSTILE_CRASH_INITIALIZE)
     *static_cast<volatile int*>(nullptr) = 1;
 #endif
 }
-EXPORT HandleOutput CALL Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) {
+ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) noexcept {
     ++gFrames;
     [[maybe_unused]] const bool fault = state.time >= kFaultFrom;
 #if defined(HOSTILE_CRASH)
@@ -78,15 +73,15 @@ EXPORT HandleOutput CALL Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t*
     (void)sound;
     return HandleOutput{gBrake, gPower, gReverser, 0};
 }
-EXPORT void CALL SetPower(int32_t n) { gPower = n; }
-EXPORT void CALL SetBrake(int32_t n) { gBrake = n; }
-EXPORT void CALL SetReverser(int32_t n) { gReverser = n; }
-EXPORT void CALL KeyDown(int32_t) {}
-EXPORT void CALL KeyUp(int32_t) {}
-EXPORT void CALL HornBlow(int32_t) {}
-EXPORT void CALL DoorOpen() {}
-EXPORT void CALL DoorClose() {}
-EXPORT void CALL SetSignal(int32_t) {}
+ATS_API(void) SetPower(int32_t n) noexcept { gPower = n; }
+ATS_API(void) SetBrake(int32_t n) noexcept { gBrake = n; }
+ATS_API(void) SetReverser(int32_t n) noexcept { gReverser = n; }
+ATS_API(void) KeyDown(int32_t) noexcept {}
+ATS_API(void) KeyUp(int32_t) noexcept {}
+ATS_API(void) HornBlow(int32_t) noexcept {}
+ATS_API(void) DoorOpen() noexcept {}
+ATS_API(void) DoorClose() noexcept {}
+ATS_API(void) SetSignal(int32_t) noexcept {}
 #if !defined(HOSTILE_MISSING_EXPORT)
-EXPORT void CALL SetBeaconData(ATS_BEACONDATA) {}
+ATS_API(void) SetBeaconData(ATS_BEACONDATA) noexcept {}
 #endif

@@ -174,15 +174,19 @@ TEST(BeaconRecord, HoldsTheAuthorityEndAgainstTheDistanceBar) {
         BeaconRecorder rec(reads);
         int32_t panel[cabsignal::kChannelCount] = {};
         Beacon b;
+        b.type = route::kLineSpeed;
+        b.data = 80;  // at 0 km/h the bar would count to no authority end
+        rec.Passed(b, 0.0f, 10.0, 102215.0, 6, panel);
         b.type = route::kAuthority;
+        b.data = 0;
         rec.Passed(b, 405.0f, 10.0, 102215.0, 6, panel);  // to 102620: inside 102600..102650
         panel[cabsignal::kPanelDistanceBarLow] = segments;
         rec.AfterFrame(6, panel, 40.0f, 102215.0);
-        ASSERT_EQ(reads.size(), 1u);
-        EXPECT_TRUE(reads[0].corrected);
-        EXPECT_EQ(reads[0].authority, 102430.0);
-        EXPECT_TRUE(reads[0].checked);
-        EXPECT_EQ(reads[0].agrees, segments == 6) << segments;
+        ASSERT_EQ(reads.size(), 2u);
+        EXPECT_TRUE(reads[1].corrected);
+        EXPECT_EQ(reads[1].authority, 102430.0);
+        EXPECT_TRUE(reads[1].checked);
+        EXPECT_EQ(reads[1].agrees, segments == 6) << segments;
     }
 }
 
@@ -199,6 +203,71 @@ TEST(BeaconRecord, ExpectsTheFollowEntryInTheNextFrame) {
     EXPECT_TRUE(reads[0].checked);
     EXPECT_FALSE(reads[0].agrees);
     EXPECT_EQ(reads[0].modeAfter, 6);
+}
+
+// Each effect the beacons-read table states is seen in the next frame, left as the route
+// model's expectation where no channel shows it, or flagged where the cab shows otherwise. The
+// cab after the frame is planted, so every outcome, disagreement included, is shown.
+TEST(BeaconRecord, MarksEachEffectSeenExpectedOrDisagreedWith) {
+    using cabsignal::kPanelRestrictedRequest, cabsignal::kPanelSignal, cabsignal::kPanelDirection;
+    struct Case {
+        const char* name;
+        int type, data;
+        float distance, speed;
+        int modeBefore;
+        bool request;  // panel 26 lit when the beacon is handed over
+        int modeAfter;
+        int requestAfter, signalAfter, directionAfter;
+        const char* reading;
+    };
+    const Case cases[] = {
+        {"entry from restricted driving", 1, 1, 500.0f, 5.0f, 5, false, 6, 0, 6, 1,
+         "authority ends at 100500.0 m (expected); enters cab signalling (seen); direction 1 (seen); ATO leaves "
+         "station mode (expected)"},
+        {"entry the cab did not make", 1, 0, 500.0f, 5.0f, 5, false, 5, 0, 6, 0,
+         "authority ends at 100500.0 m (expected); enters cab signalling [the cab disagrees: mode 5 in the next "
+         "frame]; ATO leaves station mode (expected)"},
+        {"a restricted request only taken back", 1, 1, 500.0f, 5.0f, 5, true, 5, 0, 6, 0,
+         "authority ends at 100500.0 m (expected); cancels the restricted request (seen); stays in restricted "
+         "driving (seen); direction 1 (expected); ATO leaves station mode (expected)"},
+        {"a restricted request the cab kept", 1, 0, 500.0f, 5.0f, 5, true, 5, 1, 6, 0,
+         "authority ends at 100500.0 m (expected); cancels the restricted request [the cab disagrees: panel 26 lit "
+         "in the next frame]; stays in restricted driving (seen); ATO leaves station mode (expected)"},
+        {"a restricted request taken back at the train", 1, 0, 0.0f, 5.0f, 5, true, 10, 0, 6, 0,
+         "authority ends at 100000.0 m (expected); cancels the restricted request (seen); trips: the request is taken "
+         "back at the train itself (seen); ATO leaves station mode (expected)"},
+        {"a direction panel 22 does not show", 1, 2, 500.0f, 5.0f, 6, false, 6, 0, 6, 0,
+         "authority ends at 100500.0 m (expected); direction 2 [the cab disagrees: panel 22 shows 0 in the next "
+         "frame]; ATO leaves station mode (expected)"},
+        {"entry tripped by the supervision it enters", 1, 0, 500.0f, 20.0f, 5, false, 10, 0, 6, 0,
+         "authority ends at 100500.0 m (expected); enters cab signalling, and trips in the same frame (mode 10) "
+         "(seen); ATO leaves station mode (expected)"},
+        {"a docking lamp that stays dark", 5, 1, 0.0f, 5.0f, 6, false, 6, 0, 6, 0,
+         "docking lamp (panel 41) [the cab disagrees: panel 41 dark in the next frame]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BeaconRead> reads;
+        BeaconRecorder rec(reads);
+        int32_t panel[cabsignal::kChannelCount] = {};
+        panel[kPanelSignal] = 6;
+        panel[kPanelRestrictedRequest] = c.request ? 1 : 0;
+        // No target shown: the distance bar tells nothing of the authority end.
+        for (int digit : {cabsignal::kPanelTargetHundreds, cabsignal::kPanelTargetTens, cabsignal::kPanelTargetUnits})
+            panel[digit] = 11;
+        Beacon b;
+        b.type = c.type;
+        b.data = c.data;
+        rec.Passed(b, c.distance, 10.0, 100000.0, c.modeBefore, panel);
+        panel[kPanelRestrictedRequest] = c.requestAfter;
+        panel[kPanelSignal] = c.signalAfter;
+        panel[kPanelDirection] = c.directionAfter;
+        rec.AfterFrame(c.modeAfter, panel, c.speed, 100000.3);
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_EQ(reads[0].reading, c.reading);
+        const bool disagrees = std::string(c.reading).find("disagrees") != std::string::npos;
+        EXPECT_EQ(reads[0].agrees, !disagrees);
+    }
 }
 
 }  // namespace

@@ -2,15 +2,12 @@
 # The call log must hold the whole run: replayed into the same library, it must give, frame by
 # frame, the handles and the cab that cabsim saw while recording. A call missing from the log
 # (a key release, a beacon) would make the replay drift from the run.
-#   record_matches_run.sh <cabsim> <replay> <library> <scenario> <work dir>
+#   record_matches_run.sh <cabsim> <library> <scenario> <work dir>
 set -euo pipefail
-cabsim=$1 replay=$2 library=$3 scenario=$4 work=$5
+cabsim=$1 library=$2 scenario=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
 "$cabsim" --quiet --no-progress "$scenario" --record "$work/calls.log" --csv "$work/run.csv" >/dev/null
-"$replay" "$library" "$work/calls.log" "$work/replay.trace"
-# cabsim's own replay command writes the replay tool's trace, byte for byte.
-"$cabsim" replay "$work/calls.log" --library "$library" -o "$work/cabsim-replay.trace"
-cmp "$work/replay.trace" "$work/cabsim-replay.trace" || { echo "cabsim replay and the replay tool differ"; exit 1; }
+"$cabsim" replay "$work/calls.log" --library "$library" -o "$work/replay.trace"
 
 # From the run: brake, power, reverser, mode, ATO phase and doors-closed lamp, one line per frame.
 awk -F, 'NR > 1 { print NR - 2, $5, $6, $7, $10, $16 }' "$work/run.csv" >"$work/run.cols"

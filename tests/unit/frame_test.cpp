@@ -122,11 +122,7 @@ TEST_F(HostFrame, SpecificationThenInitializeInitialisesTwice) {
 }
 
 TEST_F(HostFrame, FullInitialisationRestoresOptionsWhateverEarlierOnesLeft) {
-    int32_t elsewhere = 0;
-    for (int i = 0; i < kOptionSlotCount; ++i) {
-        gOpts.slot[i].value = 1000 + i;
-        gOpts.slot[i].link = &elsewhere;
-    }
+    for (int i = 0; i < kOptionSlotCount; ++i) gOpts.slot[i].value = 1000 + i;
     Boot();
     const struct {
         OptionId id;
@@ -137,7 +133,6 @@ TEST_F(HostFrame, FullInitialisationRestoresOptionsWhateverEarlierOnesLeft) {
                     {optDropSound, -1}};
     for (const auto& d : defaults) EXPECT_EQ(gOpts[d.id], d.value) << "slot " << d.id;
     for (int i = 0; i < kOptionSlotCount; ++i) {
-        EXPECT_EQ(gOpts.slot[i].link, nullptr) << "slot " << i;
         if (i < optWiperPanel || i > optDropSound) {
             EXPECT_EQ(gOpts.slot[i].value, 1000 + i) << "slot " << i;
         }

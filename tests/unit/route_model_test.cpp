@@ -59,7 +59,7 @@ TEST_F(RouteModel, LineSpeedCodingAndFollowEntriesAreTheLibrarys) {
     EXPECT_EQ(prot.linelocation, 101000.0f);
     Beacon(kBeaconLineSpeed, 0, 0.0f, cabsim::route::kLineChangeFrom - 1);
     EXPECT_EQ(prot.maxlinespd, cabsim::route::kLineChangeFrom - 1);
-    for (const cabsim::route::FollowEntry& f : cabsim::route::kFollowEntries) {
+    for (const cabsim::route::FollowSetting& f : cabsim::route::kFollowEntries) {
         Beacon(kBeaconFollow, f.aspect, 0.0f, 100500);
         EXPECT_EQ(prot.trainmode, f.mode);
         EXPECT_EQ(prot.followspd, f.speed);

@@ -10,21 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/records.h"
+#include "plugin/interface.h"
 
-// The host's convention: __stdcall on 32-bit Windows (undecorated names and ordinals from
-// plugin/cabsignal.def), the platform's own elsewhere.
-#if defined(_WIN32)
-#define STANDIN_CALL __stdcall
-#define ATS_API(type) extern "C" type STANDIN_CALL
-#else
-#define STANDIN_CALL
-#define ATS_API(type) extern "C" __attribute__((visibility("default"))) type
-#endif
 #if defined(FAULT_CDECL)
 #define POWER_CALL __cdecl  // where __stdcall is due: the caller's stack is left 4 bytes off
 #else
-#define POWER_CALL STANDIN_CALL
+#define POWER_CALL ATS_CALL
 #endif
 
 namespace {
@@ -58,7 +49,7 @@ ATS_API(void) Load() noexcept {
     sound = reserveSound;
 }
 ATS_API(void) Dispose() noexcept {}
-ATS_API(int32_t) GetPluginVersion() noexcept { return 0x00020000; }
+ATS_API(int32_t) GetPluginVersion() noexcept { return cabsignal::kPluginVersion; }
 ATS_API(void) SetVehicleSpec(ATS_VEHICLESPEC) noexcept {}
 ATS_API(void) Initialize(int32_t) noexcept {
     panel = reservePanel;

@@ -26,30 +26,22 @@ const Real& R() {
 
 }  // namespace
 
-#define FORWARD0(ret, name) \
-    ATS_API(ret) name() noexcept { return R().Get<ret (*)()>(#name)(); }
-#define FORWARD1(ret, name, type) \
-    ATS_API(ret) name(type a) noexcept { return R().Get<ret (*)(type)>(#name)(a); }
-
-FORWARD0(void, Load)
-FORWARD0(void, Dispose)
-FORWARD0(int32_t, GetPluginVersion)
-FORWARD1(void, SetVehicleSpec, ATS_VEHICLESPEC)
-FORWARD1(void, Initialize, int32_t)
-FORWARD1(void, SetPower, int32_t)
-FORWARD1(void, SetBrake, int32_t)
-FORWARD1(void, SetReverser, int32_t)
-FORWARD1(void, KeyDown, int32_t)
-FORWARD1(void, KeyUp, int32_t)
-FORWARD1(void, HornBlow, int32_t)
-FORWARD0(void, DoorOpen)
-FORWARD0(void, DoorClose)
-FORWARD1(void, SetSignal, int32_t)
-FORWARD1(void, SetBeaconData, ATS_BEACONDATA)
+// Every export but Elapse goes straight to the real one.
+#define FORWARD_None(name, result) \
+    ATS_API(result) name() noexcept { return R().Get<cabsignal::exports::name>(#name)(); }
+#define FORWARD_ONE(name, result, arguments) \
+    ATS_API(result) name CABSIGNAL_PARAMS(arguments) noexcept { \
+        return R().Get<cabsignal::exports::name>(#name) CABSIGNAL_ARGS(arguments); \
+    }
+#define FORWARD_Int(name, result) FORWARD_ONE(name, result, Int)
+#define FORWARD_Vehicle(name, result) FORWARD_ONE(name, result, Vehicle)
+#define FORWARD_Beacon(name, result) FORWARD_ONE(name, result, Beacon)
+#define FORWARD_Frame(name, result)
+#define FORWARD(ordinal, name, result, arguments) FORWARD_##arguments(name, result)
+CABSIGNAL_EXPORTS(FORWARD)
 
 ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) noexcept {
-    using ElapseFn = HandleOutput (*)(ATS_VEHICLESTATE, int32_t*, int32_t*);
-    const HandleOutput out = R().Get<ElapseFn>("Elapse")(state, panel, sound);
+    const HandleOutput out = R().Get<cabsignal::exports::Elapse>("Elapse")(state, panel, sound);
     if (state.time >= ONE_RULE_FROM_MS && panel != nullptr) panel[cabsignal::kPanelPermitPointer] += 1;
     return out;
 }

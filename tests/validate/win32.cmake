@@ -12,8 +12,8 @@ add_test(NAME ${tag}.validate.our_library
 set_tests_properties(${tag}.validate.our_library PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
 if(bits EQUAL 32)
-    add_library(faulty_cdecl SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp
-        ${PROJECT_SOURCE_DIR}/plugin/cabsignal.def)
+    add_library(faulty_cdecl SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp)
+    cabsignal_link_exports(faulty_cdecl)
     target_include_directories(faulty_cdecl PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(faulty_cdecl PRIVATE FAULT_CDECL)
     target_link_options(faulty_cdecl PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
@@ -26,8 +26,8 @@ if(bits EQUAL 32)
     set_tests_properties(${tag}.validate.faulty_cdecl PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
     # A crash in a Windows child is an unhandled exception: the guard names the call all the same.
-    add_library(faulty_nan_crash SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp
-        ${PROJECT_SOURCE_DIR}/plugin/cabsignal.def)
+    add_library(faulty_nan_crash SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp)
+    cabsignal_link_exports(faulty_nan_crash)
     target_include_directories(faulty_nan_crash PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(faulty_nan_crash PRIVATE FAULT_NAN_CRASH)
     target_link_options(faulty_nan_crash PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at

@@ -39,8 +39,8 @@ endif()
 
 # Libraries cabsim must refuse, each with a message naming the file and what is wrong, exit 2
 # and no output: one missing, a text file, the DLL of the other width, one export missing.
-add_library(missing_export SHARED ${PROJECT_SOURCE_DIR}/plugin/exports.cpp ${PROJECT_SOURCE_DIR}/plugin/dllmain.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/missing_export.def)
+add_library(missing_export SHARED ${PROJECT_SOURCE_DIR}/plugin/exports.cpp ${PROJECT_SOURCE_DIR}/plugin/dllmain.cpp)
+cabsignal_link_exports(missing_export OMIT SetBeaconData)
 target_link_libraries(missing_export PRIVATE cabsignal_core)
 target_link_options(missing_export PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
     -Wl,--enable-stdcall-fixup)
@@ -95,7 +95,8 @@ foreach(case IN LISTS faulty_libraries)
     list(GET parts 0 way)
     list(GET parts 1 regex)
     list(GET parts 2 last)
-    add_library(hostile_${way} SHARED ${PROJECT_SOURCE_DIR}/tests/hostile/standin.cpp ${PROJECT_SOURCE_DIR}/plugin/cabsignal.def)
+    add_library(hostile_${way} SHARED ${PROJECT_SOURCE_DIR}/tests/hostile/standin.cpp)
+    cabsignal_link_exports(hostile_${way})
     string(TOUPPER ${way} WAY)
     target_compile_definitions(hostile_${way} PRIVATE HOSTILE_${WAY})
     target_include_directories(hostile_${way} PRIVATE ${PROJECT_SOURCE_DIR})

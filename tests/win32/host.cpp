@@ -4,6 +4,10 @@
 // so the test sees how many bytes the callee really removes rather than what the compiler
 // believes about the prototype.
 //
+// Its export list, pointer types and thunk are written out here rather than taken from the
+// interface table in plugin/interface.h: this host is the independent proof that the DLL built
+// from that table is what a Windows host expects.
+//
 // usage: host <dll> [exports|stack|frames]...   (no group: all of them)
 #include <windows.h>
 
