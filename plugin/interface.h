@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "plugin/records.h"
 
@@ -71,16 +72,26 @@ inline constexpr int kExportCount = 0
 #undef CABSIGNAL_COUNT_EXPORT
     ;
 
-// An export's name and ordinal, for the tools that list or look them up.
+// The argument lists, as values, for the tools that describe calls.
+enum class Arguments { None, Int, Vehicle, Frame, Beacon };
+
+// An export's name, ordinal and argument list, for the tools that list or look them up.
 struct ExportName {
     int ordinal;
     const char* name;
+    Arguments arguments;
 };
 inline constexpr ExportName kExportNames[kExportCount] = {
-#define CABSIGNAL_EXPORT_NAME(ordinal, name, result, arguments) {ordinal, #name},
+#define CABSIGNAL_EXPORT_NAME(ordinal, name, result, arguments) {ordinal, #name, Arguments::arguments},
     CABSIGNAL_EXPORTS(CABSIGNAL_EXPORT_NAME)
 #undef CABSIGNAL_EXPORT_NAME
 };
+// The export called `name`, or nullptr.
+inline const ExportName* FindExport(std::string_view name) {
+    for (const ExportName& e : kExportNames)
+        if (name == e.name) return &e;
+    return nullptr;
+}
 
 // A host's pointer types for the exports: cabsignal::exports::Elapse is
 // `HandleOutput (ATS_CALL*)(ATS_VEHICLESTATE, int32_t*, int32_t*)`.

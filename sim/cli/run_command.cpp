@@ -67,7 +67,7 @@ int RunCommand(int argc, char** argv) {
     std::string scenarioPath, library = DefaultLibrary(), outDir, csvPath, htmlPath, recordPath;
     std::string channelsText, changesPath;
     bool quiet = false, noProgress = false;
-    double callTimeout = 10.0;
+    double callTimeout = kDefaultCallTimeout;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_option("-l,--library", library, "plug-in library to load")->capture_default_str();
     app.add_option("-o,--out", outDir, "directory for <scenario>.html and <scenario>.csv");

@@ -18,7 +18,7 @@
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/validate/check.h"
-#include "sim/validate/guard.h"
+#include "sim/host/guard.h"
 #include "sim/validate/process.h"
 
 namespace cabsim {
@@ -90,7 +90,7 @@ int ValidateCommand(int argc, char** argv) {
     std::vector<std::string> only;
     int strictness = kDefaultStrictness;
     uint64_t seed = 0;
-    double timeout = 120.0;
+    double timeout = 120.0, callTimeout = kDefaultCallTimeout;
     bool list = false, json = false, inProcess = false;
     app.add_option("library", library, "plug-in library to validate (.so)");
     app.add_option("-s,--strictness", strictness, "1 (basic) to 3 (everything, strict bounds)")
@@ -100,6 +100,10 @@ int ValidateCommand(int argc, char** argv) {
     app.add_option("--log", logPath, "also write everything printed to this file");
     app.add_option("--check", only, "run only this check (repeatable); see --list");
     app.add_option("--timeout", timeout, "seconds each check process may take")->capture_default_str();
+    app.add_option("--call-timeout", callTimeout,
+                   "seconds one call into the library may take before the check fails as hung")
+        ->capture_default_str()
+        ->check(CLI::Range(0.001, 86400.0));
     app.add_flag("--list", list, "list the checks (id, strictness, description) and exit");
     app.add_flag("--json", json, "print the results (or with --list the checks) as JSON instead of lines");
     app.add_flag("--in-process", inProcess, "run the checks in this process, for a debugger (a crash ends the run)");
@@ -143,6 +147,7 @@ int ValidateCommand(int argc, char** argv) {
     base.self = SelfPath();
     base.scratch = scratch.path();
     base.timeout = timeout;
+    base.callTimeout = callTimeout;
 
     // Loading is the one thing checked before the checks: in a child too, as a library's
     // start-up code may crash.
@@ -169,8 +174,8 @@ int ValidateCommand(int argc, char** argv) {
     Output out(!json);
     std::string results;  // the JSON array, with --json
     char head[160];
-    std::snprintf(head, sizeof head, "strictness %d, seed %" PRIu64 ", at most %g s per check and %d ms per call",
-                  strictness, seed, timeout, kCallTimeoutMs);
+    std::snprintf(head, sizeof head, "strictness %d, seed %" PRIu64 ", at most %g s per check and %g s per call",
+                  strictness, seed, timeout, callTimeout);
     out.Line("cabsim validate " + library);
     out.Line(std::string("  ") + head);
     int passed = 0, failed = 0, warnings = 0, skipped = 0, info = 0;
@@ -253,6 +258,7 @@ int ValidateChildCommand(int argc, char** argv) {
     app.add_option("--strictness", ctx.strictness);
     app.add_option("--scratch", ctx.scratch);
     app.add_option("--timeout", ctx.timeout);
+    app.add_option("--call-timeout", ctx.callTimeout);
     app.add_option("--part", ctx.part);
     app.add_option("--data", ctx.data);
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path

@@ -164,9 +164,9 @@ void Guard::Fault(const char* what) {
         l.Add(call_ != nullptr ? call_ : "none");
         l.Add(")");
     }
-    if (frame_ < 0) {
+    if (frame_ == -1) {
         l.Add(", before the first frame");
-    } else {
+    } else if (frame_ >= 0) {
         l.Add(", at ");
         l.Fixed(static_cast<double>(timeMs_) / 1000.0, 3);
         l.Add(" s, frame ");

@@ -14,6 +14,9 @@
 namespace cabsim {
 
 inline constexpr int kExitLibraryFault = 3;
+// How long one call into the library may take by default before it counts as hung (s); every
+// command that calls the library takes it as --call-timeout.
+inline constexpr double kDefaultCallTimeout = 10.0;
 
 class Guard {
 public:
@@ -25,15 +28,23 @@ public:
     static void Arm(double timeoutSeconds, Finish finish, void* context);
     static void Disarm();
 
-    // Bracket every call into the library. Two plain stores and one atomic store each; the
-    // watchdog thread reads the counter, so a call costs no system call.
+    // Bracket every call into the library. A few plain stores and one atomic store each; the
+    // watchdog thread reads the counter, so a call costs no system call. Brackets nest: the
+    // outermost names the call (a host that describes its calls more fully than by the export's
+    // name brackets the description around them), the inner ones count for nothing.
     static void Enter(const char* call) {
+        if (depth_++ != 0) return;
         call_ = call;
         seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // odd: in a call
     }
-    static void Leave() { seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    static void Leave() {
+        if (--depth_ != 0) return;
+        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 
     // Where the run stands: the last frame (-1 before the first), its time and the position.
+    // kNoPlace: a host without frames, whose call texts say where it stands.
+    static constexpr int64_t kNoPlace = -2;
     static void Place(int64_t frame, int64_t timeMs, double position) {
         frame_ = frame;
         timeMs_ = timeMs;
@@ -57,6 +68,7 @@ public:
     static uint64_t Sequence() { return seq_.load(std::memory_order_acquire); }
 
 private:
+    static inline int depth_ = 0;
     static inline std::atomic<uint64_t> seq_{0};
     static inline std::atomic<bool> armed_{false};
     static inline const char* volatile call_ = nullptr;

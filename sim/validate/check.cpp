@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
+#include "sim/host/guard.h"
 #include "sim/host/platform.h"
 #include "sim/validate/checks.h"
-#include "sim/validate/guard.h"
 #include "sim/validate/process.h"
 
 namespace cabsim::validate {
@@ -84,26 +85,27 @@ std::string LastLine(const std::string& path) {
 
 Result RunInChild(const Context& ctx, const char* id, const std::string& part, const std::string& data) {
     const std::string stem = ctx.scratch + "/" + id + (part.empty() ? "" : "." + part);
-    const std::string resultPath = stem + ".result", notePath = resultPath + ".note", outPath = stem + ".out";
+    const std::string resultPath = stem + ".result", outPath = stem + ".out";
     char seed[32];
     std::snprintf(seed, sizeof seed, "%" PRIu64, ctx.seed);
     std::vector<std::string> argv = {ctx.self, "__check", id, ctx.library, resultPath, "--seed", seed,
                                      "--strictness", std::to_string(ctx.strictness), "--scratch", ctx.scratch,
-                                     "--timeout", std::to_string(ctx.timeout)};
+                                     "--timeout", std::to_string(ctx.timeout), "--call-timeout",
+                                     std::to_string(ctx.callTimeout)};
     if (!part.empty()) argv.insert(argv.end(), {"--part", part});
     if (!data.empty()) argv.insert(argv.end(), {"--data", data});
     std::remove(resultPath.c_str());
-    std::remove(notePath.c_str());
     const ChildExit exit = RunChild(argv, outPath, ctx.timeout);
     Result r;
     if (exit.how == ChildExit::Exited && exit.code == 0 && ReadResult(resultPath, r)) return r;
     r.status = Status::Crashed;
-    const std::string note = LastLine(notePath);
-    if (!note.empty()) {
-        r.details = note;
+    // A library fault is said by the child's guard as its last line: the call and what happened.
+    static constexpr std::string_view kFault = "cabsim: library fault: ";
+    const std::string said = LastLine(outPath);
+    if (exit.how == ChildExit::Exited && exit.code == kExitLibraryFault && said.starts_with(kFault)) {
+        r.details = said.substr(kFault.size());
     } else {
         r.details = exit.describe;
-        const std::string said = LastLine(outPath);
         if (!said.empty()) r.details += "; last output: " + said;
     }
     return r;
@@ -114,9 +116,11 @@ Result Context::RunPart(const char* id, const std::string& which, const std::str
 }
 
 int RunChild(const Check& check, Context ctx, const std::string& resultPath) {
-    const std::string note = resultPath + ".note";
-    ArmGuard(note.c_str());
+    // The checks' call texts say where the session stands; a fault ends the child with status 3.
+    Guard::Arm(ctx.callTimeout, nullptr, nullptr);
+    Guard::Place(Guard::kNoPlace, 0, 0.0);
     Result r = check.run(ctx);
+    Guard::Disarm();
     return WriteResult(resultPath, r) ? 0 : 2;
 }
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "sim/host/guard.h"
+
 namespace cabsim::validate {
 
 // What a check found. Only the parent says Crashed: a child that dies, hangs or exits without
@@ -49,9 +51,10 @@ struct Context {
     std::string part;        // when running as a part: which one
     std::string data;        // a part's extra output file
     double timeout = 120.0;  // s per process
+    double callTimeout = kDefaultCallTimeout;  // s per call into the library
 
     // Runs part `part` of check `id` in a fresh process; its extra output, if any, goes to
-    // `data`. A part that dies or hangs comes back Crashed with what its guard noted.
+    // `data`. A part that dies or hangs comes back Crashed with what its guard said.
     Result RunPart(const char* id, const std::string& part, const std::string& data = "") const;
 };
 
@@ -65,7 +68,7 @@ inline Result Unbound(const std::string& error) {
 uint64_t CheckSeed(uint64_t seed, const char* id);
 
 // Runs check `id` (or one of its parts) in this process as the child of a validator: arms the
-// crash and hang guard (its note goes next to `resultPath`), runs, writes the result.
+// crash and hang guard (a fault is said on standard error, exit 3), runs, writes the result.
 int RunChild(const Check& check, Context ctx, const std::string& resultPath);
 
 // Runs check `id` in a fresh process and reads back its result.

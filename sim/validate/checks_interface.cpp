@@ -7,7 +7,7 @@
 #include "sim/host/library.h"
 #include "sim/host/plugin.h"
 #include "sim/validate/checks.h"
-#include "sim/validate/guard.h"
+#include "sim/host/guard.h"
 #include "sim/validate/session.h"
 #include "sim/validate/stack_x86.h"
 
@@ -105,9 +105,9 @@ public:
     template <class F>
     void Call(const char* what, F&& f) {
         std::snprintf(text_, sizeof text_, "call %d %s at host time %" PRId32 " ms", ++calls_, what, st_.time);
-        GuardEnter(text_);
+        Guard::Enter(text_);
         f();
-        GuardLeave();
+        Guard::Leave();
     }
     void Load() { Call("Load", [&] { p_.Load(); }); }
     void Dispose() { Call("Dispose", [&] { p_.Dispose(); }); }
@@ -200,19 +200,20 @@ Result RunInterface(const Context& ctx) {
     if (!ordinals.empty()) return Fail(ordinals);
 #endif
     if (StackCheckAvailable()) {
-        GuardEnter("the stack check: each export called with the argument bytes the host pushes");
+        Guard::Enter("the stack check: each export called with the argument bytes the host pushes");
         const std::string stack = StackProblems(lib);
-        GuardLeave();
+        Guard::Leave();
         if (!stack.empty()) return Fail(stack);
     }
 
     Plugin p;
     if (!p.Open(ctx.library, error)) return Fail(error);
-    GuardEnter("call 1 Load");
+    Guard::Enter("call 1 Load");
     p.Load();
-    GuardEnter("call 2 GetPluginVersion");
+    Guard::Leave();
+    Guard::Enter("call 2 GetPluginVersion");
     const int32_t version = p.GetPluginVersion();
-    GuardLeave();
+    Guard::Leave();
     char text[160];
     if (version != kPluginVersion) {
         std::snprintf(text, sizeof text, "GetPluginVersion returned 0x%08" PRIX32 "; this host interface is 0x%08" PRIX32,

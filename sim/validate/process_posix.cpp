@@ -34,7 +34,7 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
     // A sanitizer that finds a fault in the library aborts rather than exits, so that the
-    // child's guard notes the call it happened in (sanitizer builds only; others ignore these).
+    // child's guard names the call it happened in (sanitizer builds only; others ignore these).
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string var = *e;

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "sim/host/platform.h"
-#include "sim/validate/guard.h"
 #include "sim/validate/process.h"
 
 namespace cabsim::validate {

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "sim/validate/guard.h"
+#include "plugin/interface.h"
+#include "sim/host/guard.h"
 
 namespace cabsim::validate {
 
@@ -75,10 +76,8 @@ void Session::DescribeTo(char* text, size_t size) const {
         std::snprintf(text, size, "call %" PRId64 " SetVehicleSpec(brake %" PRId32 ", power %" PRId32 ")", call_,
                       vehicleRecord_.brakeNotchCount, vehicleRecord_.powerNotchCount);
     } else {
-        static constexpr const char* kNoArgument[] = {"Load", "Dispose", "GetPluginVersion", "DoorOpen", "DoorClose"};
-        bool none = false;
-        for (const char* n : kNoArgument) none = none || std::strcmp(name_, n) == 0;
-        if (none)
+        const cabsignal::ExportName* e = cabsignal::FindExport(name_);
+        if (e != nullptr && e->arguments == cabsignal::Arguments::None)
             std::snprintf(text, size, "call %" PRId64 " %s() at host time %" PRId32 " ms", call_, name_,
                           st_.time);
         else
@@ -94,11 +93,11 @@ void Session::Call(const char* name, F&& f) {
     name_ = name;
     for (Observer* o : *observers_) o->Before(*this);
     DescribeTo(described_, sizeof described_);
-    GuardEnter(described_);
+    Guard::Enter(described_);
     const auto t0 = std::chrono::steady_clock::now();
     f();
     callNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    GuardLeave();
+    Guard::Leave();
     for (Observer* o : *observers_)
         if (!o->After(*this)) stop_ = true;
     frame_ = false;

@@ -8,7 +8,7 @@ target_sources(cabsim_lib PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/check.cpp ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/checks_interface.cpp ${CMAKE_CURRENT_LIST_DIR}/checks_memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/checks_session.cpp ${CMAKE_CURRENT_LIST_DIR}/session.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/guard.cpp ${VALIDATE_PROCESS_SIDE}
+    ${VALIDATE_PROCESS_SIDE}
     ${CMAKE_CURRENT_LIST_DIR}/alloc_count.cpp ${CMAKE_CURRENT_LIST_DIR}/compare.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stack_x86.cpp)
 # The allocation count replaces the C allocator in cabsim; the sanitizers own it in their build,

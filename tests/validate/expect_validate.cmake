@@ -1,7 +1,9 @@
 # Runs `cabsim validate LIBRARY` at STRICTNESS with a fixed seed. EXPECT_FAIL empty:
 # every check must pass (warnings allowed) and the exit status be 0. Otherwise exactly that
-# check must fail, and the exit status be 1. EXPECT_UNLOADABLE: exit 2, nothing run.
+# check must fail, and the exit status be 1. EXPECT_UNLOADABLE: exit 2, nothing run. A call
+# that has not returned after 2 s is a hang here (the stand-ins that hang do so for good).
 execute_process(COMMAND ${CABSIM} validate ${LIBRARY} --strictness ${STRICTNESS} --seed 20261221 --timeout 100
+                        --call-timeout 2
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 if(EXPECT_UNLOADABLE)

@@ -12,32 +12,23 @@ add_test(NAME ${tag}.validate.our_library
 set_tests_properties(${tag}.validate.our_library PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
 if(bits EQUAL 32)
-    add_library(faulty_cdecl SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp)
-    cabsignal_link_exports(faulty_cdecl)
-    target_include_directories(faulty_cdecl PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(faulty_cdecl PRIVATE FAULT_CDECL)
-    target_link_options(faulty_cdecl PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
-        -Wl,--enable-stdcall-fixup)
-    set_target_properties(faulty_cdecl PROPERTIES PREFIX "")
-    cabsignal_apply_flags(faulty_cdecl)
-    add_test(NAME ${tag}.validate.faulty_cdecl
-        COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_cdecl>
-                -DEXPECT_FAIL=interface -DSTRICTNESS=2 -P ${validate_script})
-    set_tests_properties(${tag}.validate.faulty_cdecl PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
-
-    # A crash in a Windows child is an unhandled exception: the guard names the call all the same.
-    add_library(faulty_nan_crash SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp)
-    cabsignal_link_exports(faulty_nan_crash)
-    target_include_directories(faulty_nan_crash PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(faulty_nan_crash PRIVATE FAULT_NAN_CRASH)
-    target_link_options(faulty_nan_crash PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
-        -Wl,--enable-stdcall-fixup)
-    set_target_properties(faulty_nan_crash PROPERTIES PREFIX "")
-    cabsignal_apply_flags(faulty_nan_crash)
-    add_test(NAME ${tag}.validate.faulty_nan_crash
-        COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_nan_crash>
-                -DEXPECT_FAIL=hostile-values -DSTRICTNESS=2 -P ${validate_script})
-    set_tests_properties(${tag}.validate.faulty_nan_crash PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+    # fault | the only check that may fail. A crash in a Windows child is an unhandled exception:
+    # the guard names the call all the same.
+    foreach(case "cdecl|interface" "nan_crash|hostile-values")
+        string(REPLACE "|" ";" parts "${case}")
+        list(GET parts 0 fault)
+        list(GET parts 1 check)
+        string(TOUPPER ${fault} FAULT)
+        add_library(faulty_${fault} SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp)
+        cabsignal_plugin_library(faulty_${fault})
+        target_include_directories(faulty_${fault} PRIVATE ${PROJECT_SOURCE_DIR})
+        target_compile_definitions(faulty_${fault} PRIVATE FAULT_${FAULT})
+        cabsignal_apply_flags(faulty_${fault})
+        add_test(NAME ${tag}.validate.faulty_${fault}
+            COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_${fault}>
+                    -DEXPECT_FAIL=${check} -DSTRICTNESS=2 -P ${validate_script})
+        set_tests_properties(${tag}.validate.faulty_${fault} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+    endforeach()
 
     # The rerun line names the program that ran and quotes the library for cmd and PowerShell.
     add_test(NAME ${tag}.validate.rerun_line_for_cmd

@@ -40,11 +40,8 @@ endif()
 # Libraries cabsim must refuse, each with a message naming the file and what is wrong, exit 2
 # and no output: one missing, a text file, the DLL of the other width, one export missing.
 add_library(missing_export SHARED ${PROJECT_SOURCE_DIR}/plugin/exports.cpp ${PROJECT_SOURCE_DIR}/plugin/dllmain.cpp)
-cabsignal_link_exports(missing_export OMIT SetBeaconData)
+cabsignal_plugin_library(missing_export OMIT SetBeaconData)
 target_link_libraries(missing_export PRIVATE cabsignal_core)
-target_link_options(missing_export PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
-    -Wl,--enable-stdcall-fixup)
-set_target_properties(missing_export PROPERTIES PREFIX "")
 cabsignal_apply_flags(missing_export)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/not_a_library.dll "a text file that only looks like a DLL by its name\n")
 if(bits EQUAL 32)
@@ -96,13 +93,11 @@ foreach(case IN LISTS faulty_libraries)
     list(GET parts 1 regex)
     list(GET parts 2 last)
     add_library(hostile_${way} SHARED ${PROJECT_SOURCE_DIR}/tests/hostile/standin.cpp)
-    cabsignal_link_exports(hostile_${way})
+    cabsignal_plugin_library(hostile_${way})
     string(TOUPPER ${way} WAY)
     target_compile_definitions(hostile_${way} PRIVATE HOSTILE_${WAY})
     target_include_directories(hostile_${way} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_options(hostile_${way} PRIVATE -O1 -w)
-    target_link_options(hostile_${way} PRIVATE -static -Wl,--kill-at -Wl,--enable-stdcall-fixup)
-    set_target_properties(hostile_${way} PROPERTIES PREFIX "")
     add_test(NAME ${tag}.cabsim.library_fault.${way}
         COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:hostile_${way}>
                 -DSCENARIO=${PROJECT_SOURCE_DIR}/tests/hostile/base.toml -DDIR=${out}/fault_${way}
