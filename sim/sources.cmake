@@ -5,7 +5,7 @@ set(CABSIM_SIM_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB CABSIM_LINT_SOURCES CONFIGURE_DEPENDS ${CABSIM_SIM_DIR}/lint/*.cpp ${CABSIM_SIM_DIR}/lint/rules/*.cpp)
 set(CABSIM_COMMON_SOURCES
     host/plugin.cpp host/guard.cpp host/platform.cpp
-    scenario/scenario.cpp scenario/condition.cpp scenario/beacon_table.cpp scenario/text_check.cpp
+    scenario/scenario.cpp scenario/condition.cpp scenario/beacon_table.cpp scenario/text_check.cpp scenario/fields.cpp
     run/vehicle.cpp run/run.cpp run/recording.cpp run/expectations.cpp run/contract.cpp run/driver.cpp run/beacon_record.cpp run/figures.cpp
     report/report.cpp)
 list(TRANSFORM CABSIM_COMMON_SOURCES PREPEND ${CABSIM_SIM_DIR}/)

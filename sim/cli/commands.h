@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace cabsim {
 
@@ -35,6 +36,14 @@ int Dispatch(int argc, char** argv);
 // is and how to use it; given a file (one dropped on it) it runs that scenario with its outputs
 // beside it; anything else runs as typed. Then it waits for a key, so the window stays readable.
 int ExplorerSession(int argc, char** argv);
+
+struct FieldSetting;
+// The command that runs SCENARIO alone with these settings, as a user types it.
+std::string RerunCommand(const std::string& scenarioPath, const std::string& library,
+                         const std::vector<FieldSetting>& settings);
+
+// cabsim sweep SCENARIO --vary FIELD=FROM..TO:STEPS: the scenario over a range of its numbers.
+int SweepCommand(int argc, char** argv);
 
 // The command table: `cabsim NAME ...` starts NAME's function with argv shifted by one.
 struct Command {

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/lint_formats.h"
 #include "sim/cli/usage.h"
 #include "sim/cli/lint_options.h"
+#include "sim/cli/output.h"
 #include "sim/lint/render.h"
 #include "sim/scenario/scenario.h"
 
@@ -40,13 +42,18 @@ int LintCommand(int argc, char** argv) {
     CLI::App app{"Checks a scenario's beacons and stations against what the protection and the ATO do with "
                  "them, without running the library. Exit status: 0 no findings, 1 findings, 2 invalid input."};
     app.name("cabsim lint");
-    std::string scenarioPath, explain;
+    std::string scenarioPath, explain, format = "text", outputPath;
     std::vector<std::string> deny, allow;
     bool list = false, docs = false;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)");
     app.add_option("--deny", deny, "make RULE (id, name, group or all) an error")->type_name("RULE")->allow_extra_args(false);
     app.add_option("--allow", allow, "do not check RULE (id, name, group or all)")->type_name("RULE")->allow_extra_args(false);
     app.add_option("--explain", explain, "print what rule ID checks and why")->type_name("ID");
+    app.add_option("--format", format,
+                   "text: compiler-style lines (the default); sarif: SARIF 2.1.0 for code-scanning views; json: one document")
+        ->check(CLI::IsMember({"text", "sarif", "json"}))
+        ->capture_default_str();
+    app.add_option("-o,--output", outputPath, "write the findings to this file instead of standard output");
     app.add_flag("--list", list, "list the rules");
     app.add_flag("--docs", docs, "print docs/lint.md, generated from the rules");
     if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
@@ -89,8 +96,27 @@ int LintCommand(int argc, char** argv) {
         return kExitInvalid;
     }
     const std::vector<lint::Finding> findings = lint::Check(s, settings);
-    lint::PrintFindings(stdout, findings, settings);
-    std::fflush(stdout);
+    OutputSet outputs;
+    std::FILE* out = stdout;
+    if (!outputPath.empty()) {
+        outputs.Add(outputPath, "--output", 65536 + 1024 * findings.size());
+        if (!outputs.Check({{scenarioPath, "scenario"}}, error) || !outputs.Open(error)) {
+            std::fprintf(stderr, "cabsim lint: %s\n", error.c_str());
+            return kExitInvalid;
+        }
+        out = outputs.File(0);
+    }
+    if (format == "text") {
+        lint::PrintFindings(out, findings, settings);
+    } else {
+        const std::string text = (format == "sarif" ? LintSarif(findings, settings) : LintJson(findings, settings)).dump(2) + "\n";
+        std::fputs(text.c_str(), out);
+    }
+    std::fflush(out);
+    if (!outputPath.empty() && !outputs.Commit(error)) {
+        std::fprintf(stderr, "cabsim lint: %s\n", error.c_str());
+        return kExitInvalid;
+    }
     if (findings.empty()) return kExitOk;
     std::fprintf(stderr, "cabsim lint: %s: %s\n", scenarioPath.c_str(), lint::Tally(findings).c_str());
     return kExitFailed;

@@ -2,12 +2,15 @@
 // the cab did. Exit status: 0 every expectation holds, 1 one fails, 2 invalid scenario or I/O error,
 // 3 the library crashed, hung or ended the process.
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "sim/cli/commands.h"
+#include "sim/cli/junit.h"
+#include "sim/cli/shell.h"
 #include "sim/cli/usage.h"
 #include "sim/cli/output.h"
 #include "sim/cli/lint_options.h"
@@ -19,6 +22,7 @@
 #include "sim/report/report.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
+#include "sim/sweep/figures.h"
 
 namespace cabsim {
 
@@ -57,7 +61,30 @@ struct Armed {
     Armed& operator=(const Armed&) = delete;
 };
 
+// The expectations as test cases, under the scenario's name.
+JunitSuite ExpectationSuite(const Scenario& s, const std::vector<Check>& checks, double seconds,
+                            const std::string& command) {
+    JunitSuite suite;
+    suite.name = s.name;
+    suite.seconds = seconds;
+    suite.properties.push_back({"scenario", s.file});
+    suite.properties.push_back({"command", command});
+    const std::string className = "cabsim." + Utf8Of(PathOf(s.file).stem());
+    for (const Check& c : checks)
+        suite.cases.push_back({c.name, className, c.ok ? JunitCase::Passed : JunitCase::Failed, c.text, "", 0.0});
+    return suite;
+}
+
 }  // namespace
+
+std::string RerunCommand(const std::string& scenarioPath, const std::string& library,
+                         const std::vector<FieldSetting>& settings) {
+    std::string cmd = "cabsim";
+    if (library != DefaultLibrary()) cmd += " -l " + ShellQuote(library);
+    cmd += " " + ShellQuote(scenarioPath);
+    for (const FieldSetting& f : settings) cmd += " --set " + ShellQuote(f.text);
+    return cmd;
+}
 
 int RunCommand(int argc, char** argv) {
     CLI::App app{"Runs a scenario through the cabsignal plug-in library and reports what the cab showed."};
@@ -65,7 +92,8 @@ int RunCommand(int argc, char** argv) {
                "\nExit status: 0 every expectation holds, 1 one fails (or the library broke the host contract), "
                "2 invalid scenario, usage or I/O error, 3 the library crashed, hung or ended the process.");
     std::string scenarioPath, library = DefaultLibrary(), outDir, csvPath, htmlPath, recordPath;
-    std::string channelsText, changesPath;
+    std::string channelsText, changesPath, junitPath, jsonPath;
+    std::vector<std::string> setTexts;
     bool quiet = false, noProgress = false;
     double callTimeout = kDefaultCallTimeout;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
@@ -79,6 +107,15 @@ int RunCommand(int argc, char** argv) {
                    "panel:21,panel:200-205,sound:1-4 (columns p21_mode, s2_overspeed, ...)");
     app.add_option("--changes", changesPath,
                    "write every change of a panel or sound channel here as CSV: time, position, channel, name, old, new");
+    app.add_option("--set", setTexts,
+                   "change a number of the scenario before it is checked: FIELD=VALUE (run.start_position=120, "
+                   "route.station[1].dwell=20), or FIELD*=FACTOR to scale every number of a list or table "
+                   "(vehicle.brake_decel*=0.9); repeatable, applied in order")
+        ->type_name("FIELD=VALUE")->allow_extra_args(false);
+    app.add_option("--junit", junitPath, "write the expectations here as JUnit XML, one test case each, for CI");
+    app.add_option("--json", jsonPath,
+                   "write the run's figures here as JSON: per station stop error, arrival and dwell; interventions "
+                   "with reasons; the largest excess over the permitted speed; vigilance; each expectation");
     app.add_option("--call-timeout", callTimeout,
                    "seconds one call into the library may take before the run ends as a library fault (0: no limit)")
         ->capture_default_str()
@@ -106,9 +143,19 @@ int RunCommand(int argc, char** argv) {
         }
     }
 
+    std::vector<FieldSetting> fieldSettings;
+    for (const std::string& text : setTexts) {
+        FieldSetting f;
+        std::string why;
+        if (!ParseFieldSetting(text, f, why)) {
+            std::fprintf(stderr, "cabsim: --set %s\n", why.c_str());
+            return kExitInvalid;
+        }
+        fieldSettings.push_back(f);
+    }
     cabsim::Scenario s;
     try {
-        s = cabsim::ReadScenario(scenarioPath);
+        s = cabsim::ReadScenario(scenarioPath, fieldSettings);
     } catch (const cabsim::ScenarioError& e) {
         std::fprintf(stderr, "cabsim: %s\n", e.what());
         return kExitInvalid;
@@ -146,12 +193,17 @@ int RunCommand(int argc, char** argv) {
     }
     const uint64_t frames = Frames(s);
     constexpr size_t kNone = SIZE_MAX;
-    size_t csvOut = kNone, recordOut = kNone, htmlOut = kNone, changesOut = kNone;
+    size_t csvOut = kNone, recordOut = kNone, htmlOut = kNone, changesOut = kNone, junitOut = kNone, jsonOut = kNone;
     // A channel column adds at most a dozen bytes to every row.
     const uint64_t csvRow = kCsvBytesPerFrame + 12 * static_cast<uint64_t>(csvChannels.size());
     if (!csvPath.empty()) csvOut = outputs.Add(csvPath, "--csv", frames * csvRow);
     if (!changesPath.empty()) changesOut = outputs.Add(changesPath, "--changes", frames * kChangesBytesPerFrame);
     if (!recordPath.empty()) recordOut = outputs.Add(recordPath, "--record", frames * kCallLogBytesPerFrame);
+    // A few hundred bytes per expectation, station and intervention at most.
+    const uint64_t resultBytes = 4096 + 512 * (s.stations.size() + s.expect.seen.size() + s.expect.never.size() +
+                                               s.expect.final.size() + 16);
+    if (!junitPath.empty()) junitOut = outputs.Add(junitPath, "--junit", resultBytes);
+    if (!jsonPath.empty()) jsonOut = outputs.Add(jsonPath, "--json", resultBytes);
     if (!htmlPath.empty())
         htmlOut = outputs.Add(htmlPath, "--html",
                               kReportBase + static_cast<uint64_t>(s.endTime) * kReportBytesPerSecond);
@@ -180,6 +232,7 @@ int RunCommand(int argc, char** argv) {
                                                   recordPath + "; no other output was written\n"
                                             : "cabsim: no output was written (--record keeps the calls up to a fault)\n";
     Armed armed(callTimeout, early);
+    const auto started = std::chrono::steady_clock::now();
     if (!cabsim::Run(s, opts, res, error)) {
         std::fprintf(stderr, "cabsim: %s\n", error.c_str());
         outputs.Abandon();
@@ -193,6 +246,21 @@ int RunCommand(int argc, char** argv) {
         std::fprintf(stderr, "cabsim: cannot write %s\n", changesPath.c_str());
         outputs.Abandon();
         return kExitInvalid;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string command = RerunCommand(scenarioPath, library, fieldSettings);
+    if (junitOut != kNone && !WriteJunit(outputs.File(junitOut), s.name, {ExpectationSuite(s, checks, seconds, command)})) {
+        std::fprintf(stderr, "cabsim: cannot write %s\n", junitPath.c_str());
+        outputs.Abandon();
+        return kExitInvalid;
+    }
+    if (jsonOut != kNone) {
+        const std::string text = RunFigures(s, res, checks, command).dump(1) + "\n";
+        if (std::fwrite(text.data(), 1, text.size(), outputs.File(jsonOut)) != text.size()) {
+            std::fprintf(stderr, "cabsim: cannot write %s\n", jsonPath.c_str());
+            outputs.Abandon();
+            return kExitInvalid;
+        }
     }
     if (htmlOut != kNone && !cabsim::WriteReport(outputs.TempPath(htmlOut), s, res, checks, error)) {
         std::fprintf(stderr, "cabsim: cannot write %s\n", htmlPath.c_str());
@@ -215,6 +283,8 @@ int RunCommand(int argc, char** argv) {
     if (!quiet && !csvPath.empty()) std::printf("  trace:  %s\n", csvPath.c_str());
     if (!quiet && !recordPath.empty()) std::printf("  calls:  %s\n", recordPath.c_str());
     if (!quiet && !changesPath.empty()) std::printf("  changes: %s\n", changesPath.c_str());
+    if (!quiet && !junitPath.empty()) std::printf("  junit:  %s\n", junitPath.c_str());
+    if (!quiet && !jsonPath.empty()) std::printf("  figures: %s\n", jsonPath.c_str());
     if (!allOk) {
         std::fprintf(stderr, "cabsim: %s: an expectation failed\n", s.name.c_str());
         return kExitFailed;

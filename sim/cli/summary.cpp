@@ -7,6 +7,8 @@
 #include "sim/run/figures.h"
 #include "sim/run/recording.h"
 
+#include "sim/sweep/figures.h"
+
 namespace cabsim {
 
 namespace {
@@ -48,13 +50,8 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
         std::fprintf(out, "    %8.1f s  %10.1f m  mode %d  %s; %s\n", iv.time, iv.position, iv.mode, iv.why.c_str(), rel);
     }
     std::fprintf(out, "  %s\n", SpeedFigures(r).c_str());
-    int warnings = 0, alarms = 0, acks = 0;
-    for (const DvsEvent& d : r.dvs) {
-        if (d.to == 2) ++warnings;
-        if (d.to == 4) ++alarms;
-        if (d.to == 1 && d.from >= 2) ++acks;
-    }
-    std::fprintf(out, "  vigilance: %d warnings, %d alarms, %d acknowledged\n", warnings, alarms, acks);
+    const VigilanceTally v = CountVigilance(r);
+    std::fprintf(out, "  vigilance: %d warnings, %d alarms, %d acknowledged\n", v.warnings, v.alarms, v.acknowledged);
     for (const DvsEvent& d : r.dvs) {
         static const char* kStage[] = {"off", "armed", "warning", "chime", "alarm"};
         if (d.to < 2 && d.from < 2) continue;

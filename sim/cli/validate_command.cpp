@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "sim/cli/commands.h"
-#include "sim/cli/usage.h"
+#include "sim/cli/junit.h"
 #include "sim/cli/output.h"
+#include "sim/cli/shell.h"
+#include "sim/cli/usage.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/validate/check.h"
@@ -77,7 +79,6 @@ private:
     std::string log_;
 };
 
-
 }  // namespace
 
 int ValidateCommand(int argc, char** argv) {
@@ -86,7 +87,7 @@ int ValidateCommand(int argc, char** argv) {
         "(a crash or a hang fails that check, not the validator), one line per check, a tally last. "
         "Exit status 0 all pass, 1 a check fails, 2 the library cannot be loaded.",
         "cabsim validate"};
-    std::string library, logPath;
+    std::string library, logPath, junitPath;
     std::vector<std::string> only;
     int strictness = kDefaultStrictness;
     uint64_t seed = 0;
@@ -98,6 +99,7 @@ int ValidateCommand(int argc, char** argv) {
         ->capture_default_str();
     auto* seedOpt = app.add_option("--seed", seed, "seed of the random sessions (default: a new one, printed)");
     app.add_option("--log", logPath, "also write everything printed to this file");
+    app.add_option("--junit", junitPath, "also write the results here as JUnit XML, one test case per check, for CI");
     app.add_option("--check", only, "run only this check (repeatable); see --list");
     app.add_option("--timeout", timeout, "seconds each check process may take")->capture_default_str();
     app.add_option("--call-timeout", callTimeout,
@@ -124,10 +126,13 @@ int ValidateCommand(int argc, char** argv) {
             return kExitInvalid;
         }
     }
-    // The log is checked (and its temporary file made) before anything runs, as a run's outputs are.
+    // The log and the JUnit file are checked (and their temporary files made) before anything
+    // runs, as a run's outputs are, and written whole at the end.
     OutputSet outputs;
-    if (!logPath.empty()) {
-        outputs.Add(logPath, "--log", 64 * 1024);
+    constexpr size_t kNone = SIZE_MAX;
+    const size_t logOut = logPath.empty() ? kNone : outputs.Add(logPath, "--log", 64 * 1024);
+    const size_t junitOut = junitPath.empty() ? kNone : outputs.Add(junitPath, "--junit", 64 * 1024);
+    if (outputs.Size() > 0) {
         std::string error;
         if (!outputs.Check({{library, "library"}}, error) || !outputs.Open(error)) {
             std::fprintf(stderr, "cabsim validate: %s\n", error.c_str());
@@ -135,6 +140,9 @@ int ValidateCommand(int argc, char** argv) {
         }
     }
     if (seedOpt->count() == 0) seed = (uint64_t{std::random_device{}()} << 32 | std::random_device{}()) % 1000000000;
+    JunitSuite suite;
+    suite.name = "cabsim validate " + library;
+    suite.properties = {{"library", library}, {"strictness", std::to_string(strictness)}, {"seed", std::to_string(seed)}};
 
     ScratchDir scratch;
     if (!scratch.ok()) {
@@ -208,6 +216,14 @@ int ValidateCommand(int argc, char** argv) {
         std::snprintf(fields, sizeof fields, "{\"id\": %s, \"status\": \"%s\", \"ms\": %lld, \"details\": ",
                       JsonString(c.id).c_str(), StatusWord(r.status), static_cast<long long>(ms));
         results += (results.empty() ? "    " : ",\n    ") + std::string(fields) + JsonString(details) + "}";
+        const JunitCase::Outcome outcome = r.status == Status::Failed    ? JunitCase::Failed
+                                           : r.status == Status::Crashed ? JunitCase::Error
+                                           : r.status == Status::Skipped ? JunitCase::Skipped
+                                                                         : JunitCase::Passed;
+        suite.cases.push_back({c.id, "cabsim.validate", outcome,
+                               std::string(StatusWord(r.status)) + (details.empty() ? "" : ": " + details), "",
+                               static_cast<double>(ms) / 1000.0});
+        suite.seconds += static_cast<double>(ms) / 1000.0;
         switch (r.status) {
             case Status::Passed: ++passed; break;
             case Status::Info: ++info; break;
@@ -216,8 +232,11 @@ int ValidateCommand(int argc, char** argv) {
             case Status::Failed:
             case Status::Crashed:
                 ++failed;
-                out.Line("  rerun: " + ShellWord(StartedAs()) + " validate " + ShellWord(library) + " --check " + c.id + " --seed " +
+                out.Line("  rerun: " + ShellQuote(StartedAs()) + " validate " + ShellQuote(library) + " --check " + c.id + " --seed " +
                          std::to_string(seed) + " --strictness " + std::to_string(strictness));
+                suite.cases.back().detail = suite.cases.back().message + "\nrerun: " + ShellQuote(StartedAs()) + " validate " + ShellQuote(library) +
+                                            " --check " + c.id + " --seed " + std::to_string(seed) + " --strictness " +
+                                            std::to_string(strictness);
                 break;
         }
     }
@@ -234,11 +253,16 @@ int ValidateCommand(int argc, char** argv) {
                     JsonString(library).c_str(), strictness, seed, results.c_str(), passed, failed, warnings, skipped,
                     info);
     }
-    if (!logPath.empty()) {
+    if (outputs.Size() > 0) {
         std::string error;
         const std::string& text = out.Text();
-        if (std::fwrite(text.data(), 1, text.size(), outputs.File(0)) != text.size() || !outputs.Commit(error)) {
-            std::fprintf(stderr, "cabsim validate: %s\n", error.empty() ? ("cannot write " + logPath).c_str() : error.c_str());
+        const bool written =
+            (logOut == kNone || std::fwrite(text.data(), 1, text.size(), outputs.File(logOut)) == text.size()) &&
+            (junitOut == kNone || WriteJunit(outputs.File(junitOut), "cabsim validate", {suite}));
+        if (!written || !outputs.Commit(error)) {
+            if (!written) outputs.Abandon();
+            std::fprintf(stderr, "cabsim validate: %s\n",
+                         error.empty() ? ("cannot write " + (logPath.empty() ? junitPath : logPath)).c_str() : error.c_str());
             return kExitInvalid;
         }
     }

@@ -22,9 +22,6 @@ bool IsTerminal(std::FILE* f);
 bool OwnConsole();
 // Waits for a key when standard input is a console; returns at once otherwise.
 void WaitForKey();
-// A word of a command line as the user's shell reads it back, quoted only when it must be: in
-// double quotes on Windows (cmd and PowerShell), in single quotes for a POSIX shell.
-std::string ShellWord(const std::string& word);
 // UTF-8 in and out: replaces argv by the command line in UTF-8 (Windows hands main the ANSI
 // code page; the strings live until the program ends) and has a Windows console show UTF-8
 // until the program ends.

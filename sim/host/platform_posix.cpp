@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "sim/cli/shell.h"
 #include "sim/host/platform.h"
 
 namespace cabsim {
@@ -17,8 +18,8 @@ bool IsTerminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
 bool OwnConsole() { return false; }  // a terminal stays open after a program ends
 void WaitForKey() {}
 
-std::string ShellWord(const std::string& word) {
-    if (!word.empty() && word.find_first_of(" \t\n'\"\\$`!&|;<>()*?[]#~{}") == std::string::npos) return word;
+std::string ShellQuote(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" '\"\\$`*?[]{}()<>|&;#~!\t\n") == std::string::npos) return word;
     std::string out = "'";
     for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";

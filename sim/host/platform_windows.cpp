@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "sim/cli/shell.h"
 #include "sim/host/platform.h"
 
 namespace cabsim {
@@ -62,7 +63,7 @@ void WaitForKey() {
         if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown) return;
 }
 
-std::string ShellWord(const std::string& word) {
+std::string ShellQuote(const std::string& word) {
     // No Windows file name holds a double quote; these are what cmd or PowerShell would read apart.
     if (!word.empty() && word.find_first_of(" \t&|<>^()%!;,='`$@{}") == std::string::npos) return word;
     return "\"" + word + "\"";

@@ -64,6 +64,10 @@ std::string DocsPage() {
          "    allow = [\"authority-in-correction-window\"]   # the line is built around the fixed locations\n\n"
          "`cabsim lint --list` lists the rules, `cabsim lint --explain ID` prints one of the sections\n"
          "below.\n\n"
+         "For tools, `--format sarif` writes the findings as a SARIF 2.1.0 log (every rule in the\n"
+         "tool's rule list with its explanation, every finding a result at its file, line and column),\n"
+         "which code-scanning views show beside the file; `--format json` writes one plain document.\n"
+         "`-o FILE` writes either to a file instead of standard output; the exit status stays the same.\n\n"
          "| Id | Name | Group | Checks |\n|---|---|---|---|\n";
     for (const Rule* r : Rules()) {
         std::string anchor = r->id;

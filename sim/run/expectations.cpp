@@ -20,69 +20,71 @@ std::vector<Check> CheckExpectations(const Scenario& s, const Results& r) {
         for (const StationResult& st : r.stations) {
             if (st.pass) continue;
             if (!st.arrived) {
-                c.push_back({false, "station " + st.name + ": the train never stopped there"});
+                c.push_back({false, "station " + st.name + ": the train never stopped there", "station " + st.name + " stop error"});
                 continue;
             }
             // The name goes in whole: only the numbers are formatted into a bounded buffer.
             std::snprintf(b, sizeof b, ": stop error %+.2f m (limit %.2f m)", st.stopError, e.maxStopError);
-            c.push_back({std::fabs(st.stopError) <= e.maxStopError, "station " + st.name + b});
+            c.push_back({std::fabs(st.stopError) <= e.maxStopError, "station " + st.name + b, "station " + st.name + " stop error"});
         }
     }
     if (e.noIntervention) {
         if (r.interventions.empty()) {
-            c.push_back({true, "no intervention"});
+            c.push_back({true, "no intervention", "no intervention"});
         } else {
             const Intervention& iv = r.interventions.front();
             std::snprintf(b, sizeof b, "no intervention: but one at %.1f s, %.1f m: ", iv.time, iv.position);
-            c.push_back({false, b + iv.why});
+            c.push_back({false, b + iv.why, "no intervention"});
         }
     }
     if (e.interventions >= 0) {
         std::snprintf(b, sizeof b, "interventions: %zu (expected %d)", r.interventions.size(), e.interventions);
-        c.push_back({static_cast<int>(r.interventions.size()) == e.interventions, b});
+        c.push_back({static_cast<int>(r.interventions.size()) == e.interventions, b, "interventions"});
     }
     if (e.finalMode >= 0) {
         std::snprintf(b, sizeof b, "final mode %d (expected %d)", r.finalMode, e.finalMode);
-        c.push_back({r.finalMode == e.finalMode, b});
+        c.push_back({r.finalMode == e.finalMode, b, "final mode"});
     }
     if (e.maxSpeed >= 0) {
         std::snprintf(b, sizeof b, "top speed %.1f km/h (limit %.1f km/h)", r.topSpeed, e.maxSpeed);
-        c.push_back({r.topSpeed <= e.maxSpeed, b});
+        c.push_back({r.topSpeed <= e.maxSpeed, b, "top speed"});
     }
     if (!std::isnan(e.maxOverPermitted)) {
         std::snprintf(b, sizeof b, "speed above the permitted speed shown: at most %+.1f km/h at %.0f m (limit %+.1f)",
                       r.maxOver, r.maxOverAt, e.maxOverPermitted);
-        c.push_back({r.maxOver <= e.maxOverPermitted, b});
+        c.push_back({r.maxOver <= e.maxOverPermitted, b, "speed above permitted"});
     }
     if (!std::isnan(e.minPosition)) {
         std::snprintf(b, sizeof b, "reached %.1f m (at least %.1f m)", r.endPosition, e.minPosition);
-        c.push_back({r.endPosition >= e.minPosition, b});
+        c.push_back({r.endPosition >= e.minPosition, b, "distance reached"});
     }
     for (size_t i = 0; i < e.seen.size(); ++i) {
         if (r.seenAt[i] >= 0) {
-            c.push_back({true, "seen \"" + e.seen[i].Text() + "\" at " + Fmt("%.2f s", r.seenAt[i])});
+            c.push_back({true, "seen \"" + e.seen[i].Text() + "\" at " + Fmt("%.2f s", r.seenAt[i]), "seen \"" + e.seen[i].Text() + "\""});
         } else {
             const std::string& closest = r.seenClosest[i];
             c.push_back({false, "never saw \"" + e.seen[i].Text() + "\"" +
-                                    (closest.empty() ? std::string() : "; closest at " + closest)});
+                                    (closest.empty() ? std::string() : "; closest at " + closest),
+                         "seen \"" + e.seen[i].Text() + "\""});
         }
     }
     for (size_t i = 0; i < e.never.size(); ++i) {
         if (r.neverAt[i] < 0) {
-            c.push_back({true, "never \"" + e.never[i].Text() + "\""});
+            c.push_back({true, "never \"" + e.never[i].Text() + "\"", "never \"" + e.never[i].Text() + "\""});
         } else {
-            c.push_back({false, "\"" + e.never[i].Text() + "\" held at " + r.neverValues[i]});
+            c.push_back({false, "\"" + e.never[i].Text() + "\" held at " + r.neverValues[i], "never \"" + e.never[i].Text() + "\""});
         }
     }
     // The library's side of the contract: handles within the vehicle's ranges.
-    for (const std::string& fault : r.contract) c.push_back({false, fault});
+    for (const std::string& fault : r.contract) c.push_back({false, fault, "handles within the vehicle's ranges"});
     for (size_t i = 0; i < e.final.size(); ++i) {
         // The end time leads the values; the message says "at the end" already.
         const std::string& v = r.finalValues[i];
         const size_t colon = v.find(": ");
         c.push_back({r.finalHolds[i], std::string(r.finalHolds[i] ? "at the end " : "not at the end: ") + "\"" +
                                           e.final[i].Text() + "\"" +
-                                          (r.finalHolds[i] || colon == std::string::npos ? "" : " (" + v.substr(colon + 2) + ")")});
+                                          (r.finalHolds[i] || colon == std::string::npos ? "" : " (" + v.substr(colon + 2) + ")"),
+                     "at the end \"" + e.final[i].Text() + "\""});
     }
     return c;
 }

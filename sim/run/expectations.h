@@ -11,7 +11,8 @@ namespace cabsim {
 
 struct Check {
     bool ok;
-    std::string text;
+    std::string text;  // what was seen, for people: "station B: stop error +0.12 m (limit 0.50 m)"
+    std::string name;  // which expectation, the same in every run: "station B stop error"
 };
 
 std::vector<Check> CheckExpectations(const Scenario& s, const Results& r);

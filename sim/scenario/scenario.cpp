@@ -11,6 +11,7 @@
 #include "sim/scenario/ranges.h"
 #include "sim/scenario/beacon_table.h"
 #include "sim/scenario/text_check.h"
+#include "sim/scenario/fields_apply.h"
 
 namespace cabsim {
 
@@ -42,9 +43,15 @@ public:
 
     [[noreturn]] void Fail(const toml::source_region& where, const std::string& field, const std::string& what) const {
         std::ostringstream m;
-        m << file_ << ":" << where.begin.line << ":" << where.begin.column << ": ";
+        // A value set from outside the file (fields.h) has no place in it.
+        if (where.begin.line == 0) {
+            m << file_ << ": ";
+        } else {
+            m << file_ << ":" << where.begin.line << ":" << where.begin.column << ": ";
+        }
         if (!field.empty()) m << "field '" << field << "': ";
         m << what;
+        if (where.begin.line == 0) m << " (as set from outside the file)";
         throw ScenarioError(m.str());
     }
 
@@ -550,15 +557,15 @@ std::string TablePath(const std::string& scenarioFile, const std::string& writte
     return Utf8Of(PathOf(scenarioFile).parent_path() / PathOf(written));
 }
 
-Scenario ReadScenario(const std::string& path) {
+Scenario ReadScenario(const std::string& path, const std::vector<FieldSetting>& settings) {
     CheckScenarioFile(path);
     // Read as bytes by UTF-8 name, so that any file name opens on every platform.
     std::string text, why;
     if (!ReadWholeFile(path, text, why)) throw ScenarioError("cannot read " + path + ": " + why);
-    return ReadScenarioText(text, path);
+    return ReadScenarioText(text, path, settings);
 }
 
-Scenario ReadScenarioText(std::string_view raw, const std::string& name) {
+Scenario ReadScenarioText(std::string_view raw, const std::string& name, const std::vector<FieldSetting>& settings) {
     if (IsUtf16(raw))
         throw ScenarioError(name + ": the file is UTF-16 (Notepad's \"Unicode\"): save it as UTF-8 (Save as, Encoding: UTF-8)");
     const std::string_view text = WithoutWindowsMarks(raw);
@@ -580,7 +587,11 @@ Scenario ReadScenarioText(std::string_view raw, const std::string& name) {
     } catch (const toml::parse_error& err) {
         ThrowParseError(err, name);
     }
-    return FromTable(root, name, text);
+    std::string why;
+    if (!ApplyFieldSettings(root, settings, why)) throw ScenarioError(name + ": " + why);
+    Scenario s = FromTable(root, name, text);
+    s.settings = settings;
+    return s;
 }
 
 namespace {
@@ -589,7 +600,7 @@ Scenario FromTable(const toml::table& root, const std::string& path, std::string
     Reader r(path, text);
     Scenario s;
     s.file = path;
-    r.CheckKeys(root, "", {"name", "description", "run", "vehicle", "route", "driver", "expect", "lint"});
+    r.CheckKeys(root, "", {"name", "description", "run", "vehicle", "route", "driver", "expect", "lint", "sweep"});
     s.name = r.Str(root, "", "name", true, "");
     s.description = r.Str(root, "", "description", false, "");
 
@@ -626,6 +637,26 @@ Scenario FromTable(const toml::table& root, const std::string& path, std::string
                 s.lintAllowAt.push_back(r.Loc(*e));
             }
         }
+    }
+    if (const toml::table* sw = r.SubTable(root, "", "sweep", false)) {
+        r.CheckKeys(*sw, "sweep", {"vary", "samples", "seed"});
+        s.sweep.given = true;
+        s.sweep.where = r.Loc(*sw);
+        if (const toml::node* n = sw->get("vary")) {
+            const toml::array* a = n->as_array();
+            if (a == nullptr) r.Fail(n->source(), "sweep.vary", "expected an array of \"FIELD=FROM..TO:STEPS\" strings");
+            for (size_t i = 0; i < a->size(); ++i) {
+                const toml::node* e = a->get(i);
+                const std::string f = "sweep.vary[" + std::to_string(i) + "]";
+                if (!e->is_string()) r.Fail(e->source(), f, "expected a string such as \"vehicle.brake_decel*=0.8..1.2:5\"");
+                r.CheckText(*e, f, e->as_string()->get(), false);
+                s.sweep.vary.emplace_back(e->as_string()->get());
+                s.sweep.varyAt.push_back(r.Loc(*e));
+            }
+        }
+        s.sweep.samples = r.IntIn(*sw, "sweep", "samples", false, 0, 0, 1000000);
+        const int seed = r.IntIn(*sw, "sweep", "seed", false, 1, 0, INT32_MAX);
+        s.sweep.seed = static_cast<uint64_t>(seed);
     }
     return s;
 }

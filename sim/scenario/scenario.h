@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/scenario/condition.h"
+#include "sim/scenario/fields.h"
 #include "sim/scenario/ranges.h"
 
 namespace cabsim {
@@ -97,6 +98,16 @@ struct Expectations {
     std::vector<Condition> seen, never, final;
 };
 
+// [sweep]: the variants `cabsim sweep` runs of this scenario when the command line names none.
+struct SweepTable {
+    std::vector<std::string> vary;  // FIELD=FROM..TO:STEPS or FIELD*=FROM..TO:STEPS (sweep/plan.h reads them)
+    std::vector<SourceLoc> varyAt;
+    int samples = 0;     // > 0: that many Latin-hypercube points over the ranges instead of the grid
+    uint64_t seed = 1;
+    bool given = false;
+    SourceLoc where;
+};
+
 struct Scenario {
     std::string file;
     std::string name;
@@ -121,6 +132,8 @@ struct Scenario {
     std::vector<SourceLoc> lintAllowAt;
     std::string beaconTable;   // route.beacons: the table the beacons came from (beside the scenario), or empty
     std::string stationTable;  // route.stations: the table the stations came from (beside the scenario), or empty
+    SweepTable sweep;
+    std::vector<FieldSetting> settings;  // changed from outside the file before it was checked
     // Every file read besides the scenario: the name as the scenario writes it, and the path it
     // was found at (TablePath). A copy of the scenario elsewhere needs these beside it.
     struct Input {
@@ -139,8 +152,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-Scenario ReadScenario(const std::string& path);
+// `settings` change numbers of the file before anything is checked (fields.h).
+Scenario ReadScenario(const std::string& path, const std::vector<FieldSetting>& settings = {});
 // The same from text in memory; `name` stands for the file in messages.
-Scenario ReadScenarioText(std::string_view text, const std::string& name);
+Scenario ReadScenarioText(std::string_view text, const std::string& name, const std::vector<FieldSetting>& settings = {});
 
 }  // namespace cabsim
