@@ -1,5 +1,5 @@
-// A host for measuring the core: the host's arrays, a simple vehicle that moves under the
-// handles the plug-in returns, and the driver's and the route's actions. Shared by the
+// A host for measuring the core: the host's arrays, a uniform train (sim/vehicle) that moves
+// under the handles the plug-in returns, and the driver's and the route's actions. Shared by the
 // benchmarks and by the instruction-count driver run under callgrind.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "plugin/atsplugin.h"
 #include "plugin/confload.h"
 #include "protection/protection.h"
+#include "sim/vehicle/vehicle.h"
 #include "windshield/windshield.h"
 
 namespace cabsignal::bench {
@@ -54,6 +55,7 @@ public:
         st = ATS_VEHICLESTATE{};
         st.time = 8 * 3600 * 1000;  // 08:00
         st.location = 1000.0;
+        train_ = cabsim::VehicleModel(Train(), st.location, 0);
         out = HandleOutput{};
         Load();
         SetVehicleSpec(ATS_VEHICLESPEC{8, 5, {0, 0, 0}});
@@ -79,18 +81,10 @@ public:
     }
 
     void Move(int32_t gap) {
-        const double dt = gap / 1000.0;
-        const int32_t power = out.power < 0 ? 0 : (out.power > 5 ? 5 : out.power);
-        const int32_t brake = out.brake < 0 ? 0 : (out.brake > 9 ? 9 : out.brake);
-        const double dir = driverReverser < 0 ? -1.0 : (driverReverser > 0 ? 1.0 : 0.0);
-        double v = st.speed / 3.6;
-        if (brake == 0) v += dir * 0.2 * power * dt;  // any brake notch cuts traction
-        const double decel = (0.12 * brake + 0.02) * dt;  // brakes plus running resistance
-        if (v > 0.0) v = v > decel ? v - decel : 0.0;
-        else if (v < 0.0) v = -v > decel ? v + decel : 0.0;
-        st.location += v * dt;
-        st.speed = static_cast<float>(v * 3.6);
-        st.brakeCylinderPressure = static_cast<float>(brake * 30000);
+        train_.Step(gap / 1000.0, out.brake, out.power, driverReverser);
+        st.location = train_.Position();
+        st.speed = train_.Speed();
+        st.brakeCylinderPressure = train_.Pressure();
         st.time += gap;
     }
 
@@ -132,6 +126,14 @@ public:
     bool AtoDriving() const { return ato.atorun >= 1 && ato.atorun <= 4; }
 
 private:
+    // A level line; 1.0 m/s^2 at full power, 1.08 m/s^2 under the emergency brake and 0.02 m/s^2
+    // of running resistance, the rates the measured sessions were scripted for.
+    static const cabsim::Vehicle& Train() {
+        static const cabsim::Vehicle train = cabsim::UniformVehicle(8, 5, 1.0, 1.08, 0.02);
+        return train;
+    }
+
+    cabsim::VehicleModel train_{Train(), 0.0, 0};
     int32_t driverPower_ = 0;
     int32_t driverBrake_ = 0;
 };

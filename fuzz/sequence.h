@@ -24,6 +24,7 @@
 #include "plugin/atsplugin.h"
 #include "plugin/confload.h"
 #include "protection/protection.h"
+#include "sim/vehicle/vehicle.h"
 #include "windshield/windshield.h"
 
 namespace cabsignal::fuzz {
@@ -115,6 +116,7 @@ public:
         nextSound_ = arrays_[1].data();
         lastPanel_ = lastSound_ = nullptr;
         st_ = ATS_VEHICLESTATE{};
+        train_ = cabsim::VehicleModel(Train(), 0.0, 0);
         driverPower_ = driverBrake_ = driverReverser_ = 0;
         lastOut_ = HandleOutput{};
         out_ = HandleOutput{};
@@ -283,22 +285,16 @@ public:
     void Beacon(const ATS_BEACONDATA& b) { Call("SetBeaconData", [&] { SetBeaconData(b); }); }
 
     // One frame of a host loop: the clock advances by `gap`, the train moves under the handles
-    // the plug-in returned last.
+    // the plug-in returned last, from where the host last reported it.
     void DriveFrame(int32_t gap) {
         if (!std::isfinite(st_.speed) || !std::isfinite(st_.location) || std::fabs(st_.speed) > 400.0f)
             Heal();
-        const double dt = gap / 1000.0;
-        const int32_t pw = out_.power < 0 ? 0 : (out_.power > 5 ? 5 : out_.power);
-        const int32_t br = out_.brake < 0 ? 0 : (out_.brake > 9 ? 9 : out_.brake);
-        const double dir = driverReverser_ < 0 ? -1.0 : (driverReverser_ > 0 ? 1.0 : 0.0);
-        double v = st_.speed / 3.6;  // m/s, signed
-        v += dir * 0.25 * pw * dt;
-        const double decel = 0.14 * br * dt;
-        if (v > 0.0) v = v > decel ? v - decel : 0.0;
-        else if (v < 0.0) v = -v > decel ? v + decel : 0.0;
-        st_.location += v * dt;
-        st_.speed = static_cast<float>(v * 3.6);
-        st_.brakeCylinderPressure = static_cast<float>(br * 50);
+        if (st_.location != train_.Position() || st_.speed != train_.Speed())
+            train_.Place(st_.location, st_.speed);
+        train_.Step(gap / 1000.0, out_.brake, out_.power, driverReverser_);
+        st_.location = train_.Position();
+        st_.speed = train_.Speed();
+        st_.brakeCylinderPressure = train_.Pressure();
         Advance(static_cast<uint32_t>(gap));
         Frame();
     }
@@ -471,6 +467,12 @@ private:
         }
     }
 
+    // The battery's vehicle: eight service notches, five power notches.
+    static const cabsim::Vehicle& Train() {
+        static const cabsim::Vehicle train = cabsim::SessionTrain(8, 5);
+        return train;
+    }
+
     HostArray arrays_[kHostArrays];
     int32_t snapshot_[kHostArrays][kChannelCount];
     int32_t* nextPanel_ = nullptr;  // what the host passes at its next frame
@@ -478,6 +480,7 @@ private:
     const int32_t* lastPanel_ = nullptr;  // what it passed at its last frame
     const int32_t* lastSound_ = nullptr;
     ATS_VEHICLESTATE st_{};
+    cabsim::VehicleModel train_{Train(), 0.0, 0};
     int32_t driverPower_ = 0, driverBrake_ = 0, driverReverser_ = 0;
     HandleOutput out_{}, lastOut_{};
     uint64_t calls_ = 0;

@@ -95,7 +95,7 @@ int RunCommand(int argc, char** argv) {
     std::string channelsText, changesPath, junitPath, jsonPath;
     std::vector<std::string> setTexts;
     bool quiet = false, noProgress = false;
-    double callTimeout = kDefaultCallTimeout;
+    double callTimeout = 0;
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_option("-l,--library", library, "plug-in library to load")->capture_default_str();
     app.add_option("-o,--out", outDir, "directory for <scenario>.html and <scenario>.csv");
@@ -116,10 +116,7 @@ int RunCommand(int argc, char** argv) {
     app.add_option("--json", jsonPath,
                    "write the run's figures here as JSON: per station stop error, arrival and dwell; interventions "
                    "with reasons; the largest excess over the permitted speed; vigilance; each expectation");
-    app.add_option("--call-timeout", callTimeout,
-                   "seconds one call into the library may take before the run ends as a library fault (0: no limit)")
-        ->capture_default_str()
-        ->check(CLI::Range(0.0, 86400.0));
+    AddCallTimeout(app, callTimeout, "the run");
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");
     app.add_flag("--no-progress", noProgress, "no progress line, even on a terminal");
     std::vector<std::string> lintDeny, lintAllow;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/cli/commands.h"
+#include "sim/host/guard.h"
 
 namespace cabsim {
 
@@ -24,6 +25,19 @@ inline int ParseArguments(CLI::App& app, int argc, char** argv) {
         return app.exit(e) == 0 ? kExitOk : kExitInvalid;
     }
     return -1;
+}
+
+// --call-timeout: how long one call into the library may take before the guard takes it for a
+// hang (sim/host/guard.h), the same option and default for every command that calls the library.
+// `ends` says what a hung call ends: "the run", "the check".
+inline CLI::Option* AddCallTimeout(CLI::App& app, double& seconds, const std::string& ends) {
+    seconds = kDefaultCallTimeout;
+    return app
+        .add_option("--call-timeout", seconds,
+                    "seconds one call into the library may take before " + ends +
+                        " ends as a library fault (0: no limit)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 86400.0));
 }
 
 }  // namespace cabsim

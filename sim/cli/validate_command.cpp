@@ -91,7 +91,7 @@ int ValidateCommand(int argc, char** argv) {
     std::vector<std::string> only;
     int strictness = kDefaultStrictness;
     uint64_t seed = 0;
-    double timeout = 120.0, callTimeout = kDefaultCallTimeout;
+    double timeout = 120.0, callTimeout = 0;
     bool list = false, json = false, inProcess = false;
     app.add_option("library", library, "plug-in library to validate (.so)");
     app.add_option("-s,--strictness", strictness, "1 (basic) to 3 (everything, strict bounds)")
@@ -102,10 +102,7 @@ int ValidateCommand(int argc, char** argv) {
     app.add_option("--junit", junitPath, "also write the results here as JUnit XML, one test case per check, for CI");
     app.add_option("--check", only, "run only this check (repeatable); see --list");
     app.add_option("--timeout", timeout, "seconds each check process may take")->capture_default_str();
-    app.add_option("--call-timeout", callTimeout,
-                   "seconds one call into the library may take before the check fails as hung")
-        ->capture_default_str()
-        ->check(CLI::Range(0.001, 86400.0));
+    AddCallTimeout(app, callTimeout, "the check");
     app.add_flag("--list", list, "list the checks (id, strictness, description) and exit");
     app.add_flag("--json", json, "print the results (or with --list the checks) as JSON instead of lines");
     app.add_flag("--in-process", inProcess, "run the checks in this process, for a debugger (a crash ends the run)");

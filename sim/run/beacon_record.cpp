@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "plugin/channels.h"
+#include "sim/host/plugin.h"
+#include "sim/run/shown.h"
 
 namespace cabsim {
 
@@ -111,7 +113,7 @@ void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed
                     shown = "mode " + std::to_string(shownMode) + " in the next frame";
                     // Cab signalling and follow mode supervise from the entry on: a train too fast
                     // for what they permit is tripped in that same frame, having entered.
-                    if ((c.value == 6 || c.value == 8) && shownMode == 10) {
+                    if ((c.value == kShownCabSignalling || c.value == kShownFollow) && shownMode == kShownTrip) {
                         agrees = true;
                         r.effects[i].text += ", and trips in the same frame (mode 10)";
                     }
@@ -164,6 +166,24 @@ void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed
     lastAuthority_ = kNone;
     gapMode_ = gapRequest_ = -1;
     gapModeClaim_ = gapRequestClaim_ = kNone;
+}
+
+BeaconFeed::BeaconFeed(const std::vector<Beacon>& beacons, double startPosition, std::vector<BeaconRead>& out)
+    : beacons_(beacons), record_(out) {
+    while (next_ < beacons_.size() && beacons_[next_].at < startPosition) ++next_;
+}
+
+void BeaconFeed::Frame(const ShownFrame& f) { record_.AfterFrame(f.mode, f.panel, f.state.speed, f.state.location); }
+
+void BeaconFeed::Route(Gap& g) {
+    while (next_ < beacons_.size() && beacons_[next_].at <= g.reach) {
+        const Beacon& b = beacons_[next_++];
+        // A beacon that names where it points is given as the distance from where the library
+        // last saw the train.
+        const float d = b.absolute ? static_cast<float>(b.to - g.heldPosition) : b.distance;
+        g.lib.SetBeaconData(ATS_BEACONDATA{b.type, b.signal, d, b.data});
+        record_.Passed(b, d, g.time, g.heldPosition, g.shownMode, g.panel);
+    }
 }
 
 }  // namespace cabsim

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/lint/route_model.h"
+#include "sim/run/frame.h"
 #include "sim/run/run.h"
 
 namespace cabsim {
@@ -37,5 +38,19 @@ private:
 
 // The effects joined, each marked as seen, expected or disagreed with (BeaconRead::reading).
 std::string MarkedReading(const std::vector<BeaconEffect>& effects);
+
+// The route's beacons handed to the library as the train reaches them, each one recorded.
+class BeaconFeed final : public FrameObserver {
+public:
+    // The beacons behind `startPosition` are never passed.
+    BeaconFeed(const std::vector<Beacon>& beacons, double startPosition, std::vector<BeaconRead>& out);
+    void Frame(const ShownFrame& f) override;
+    void Route(Gap& g) override;
+
+private:
+    const std::vector<Beacon>& beacons_;
+    size_t next_ = 0;
+    BeaconRecorder record_;
+};
 
 }  // namespace cabsim

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "plugin/records.h"
+#include "sim/run/frame.h"
 #include "sim/scenario/condition.h"
 
 namespace cabsim {
@@ -45,6 +46,17 @@ public:
     virtual void Frame(const Observation& o, const HandleOutput& out, const ChannelRecorder& recorded) = 0;
     // Between that frame and the next, after the route's events and the script.
     virtual void Act(Controls& controls) = 0;
+};
+
+// The person at the controls, as one of the frame loop's observers.
+class DriverSeat final : public FrameObserver {
+public:
+    explicit DriverSeat(Driver& d) : d_(d) {}
+    void Frame(const ShownFrame& f) override { d_.Frame(f.observed, f.out, f.recorded); }
+    void Act(Gap& g) override { d_.Act(g.controls); }
+
+private:
+    Driver& d_;
 };
 
 }  // namespace cabsim

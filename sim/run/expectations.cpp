@@ -1,6 +1,8 @@
 #include "sim/run/expectations.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace cabsim {
 
@@ -11,6 +13,52 @@ std::string Fmt(const char* f, double a) {
     return b;
 }
 }  // namespace
+
+void ExpectationWatch::Moment::Take(const Observation& o) {
+    obs = o;
+    std::memcpy(panel, o.panel, sizeof panel);
+    std::memcpy(sound, o.sound, sizeof sound);
+    obs.panel = panel;
+    obs.sound = sound;
+    taken = true;
+}
+
+std::string ExpectationWatch::Moment::Values(const Condition& c) const {
+    if (!taken) return "";
+    char at[32];
+    const auto length = std::to_chars(at, at + sizeof at, obs.time, std::chars_format::fixed, 2).ptr - at;
+    return std::string(at, static_cast<size_t>(length)) + " s: " + c.Values(obs);
+}
+
+ExpectationWatch::ExpectationWatch(const Expectations& e, Results& res)
+    : e_(e), res_(res), seenClosest_(e.seen.size()), neverFirst_(e.never.size()) {
+    res_.seenAt.assign(e.seen.size(), -1.0);
+    res_.neverAt.assign(e.never.size(), -1.0);
+}
+
+void ExpectationWatch::Frame(const ShownFrame& f) {
+    const Observation& obs = f.observed;
+    for (size_t i = 0; i < e_.seen.size(); ++i) {
+        if (res_.seenAt[i] >= 0) continue;
+        const Condition::Miss miss = e_.seen[i].Distance(obs);
+        if (miss.failing == 0) res_.seenAt[i] = f.time;
+        else if (miss < seenClosest_[i].miss) seenClosest_[i].Take(obs), seenClosest_[i].miss = miss;
+    }
+    for (size_t i = 0; i < e_.never.size(); ++i)
+        if (res_.neverAt[i] < 0 && e_.never[i].Holds(obs)) res_.neverAt[i] = f.time, neverFirst_[i].Take(obs);
+}
+
+void ExpectationWatch::End(const ShownFrame& f) {
+    for (const Condition& c : e_.final) {
+        res_.finalHolds.push_back(c.Holds(f.observed));
+        Moment end;
+        end.Take(f.observed);
+        res_.finalValues.push_back(end.Values(c));
+    }
+    for (size_t i = 0; i < e_.seen.size(); ++i)
+        res_.seenClosest.push_back(res_.seenAt[i] < 0 ? seenClosest_[i].Values(e_.seen[i]) : "");
+    for (size_t i = 0; i < e_.never.size(); ++i) res_.neverValues.push_back(neverFirst_[i].Values(e_.never[i]));
+}
 
 std::vector<Check> CheckExpectations(const Scenario& s, const Results& r) {
     const Expectations& e = s.expect;

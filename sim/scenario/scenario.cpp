@@ -132,6 +132,17 @@ public:
         }
     }
 
+    // An integer the table may leave out: none where it does.
+    std::optional<int> MaybeInt(const toml::table& t, const std::string& path, const char* key) const {
+        if (t.get(key) == nullptr) return std::nullopt;
+        return Int(t, path, key, true, 0);
+    }
+    std::optional<int> MaybeIntIn(const toml::table& t, const std::string& path, const char* key, int low,
+                                  int high) const {
+        if (t.get(key) == nullptr) return std::nullopt;
+        return IntIn(t, path, key, true, 0, low, high);
+    }
+
     int Int(const toml::table& t, const std::string& path, const char* key, bool required, int def) const {
         const toml::node* n = Get(t, path, key, required);
         if (n == nullptr) return def;
@@ -468,29 +479,28 @@ void ReadDriver(const Reader& r, const toml::table& t, Scenario& s) {
         x.repeat = r.Bool(a, p, "repeat", false);
         if (x.repeat && x.trigger != Trigger::Condition)
             r.Fail(a.get("repeat")->source(), p + ".repeat", "only an action with a condition (when) can repeat");
-        x.reverser = r.Int(a, p, "reverser", false, -1000);
-        x.power = r.Int(a, p, "power", false, -1000);
-        x.brake = r.Int(a, p, "brake", false, -1000);
-        x.keyDown = r.IntIn(a, p, "key_down", false, -1000, 0, kMaxKey);
-        x.keyUp = r.IntIn(a, p, "key_up", false, -1000, 0, kMaxKey);
-        x.key = r.IntIn(a, p, "key", false, -1000, 0, kMaxKey);
+        x.reverser = r.MaybeInt(a, p, "reverser");
+        x.power = r.MaybeInt(a, p, "power");
+        x.brake = r.MaybeInt(a, p, "brake");
+        x.keyDown = r.MaybeIntIn(a, p, "key_down", 0, kMaxKey);
+        x.keyUp = r.MaybeIntIn(a, p, "key_up", 0, kMaxKey);
+        x.key = r.MaybeIntIn(a, p, "key", 0, kMaxKey);
         x.hold = r.NumIn(a, p, "hold", false, 0.2, 0.0, kMaxScenarioSeconds, "s");
-        x.horn = r.IntIn(a, p, "horn", false, -1000, 0, kMaxHorn);
+        x.horn = r.MaybeIntIn(a, p, "horn", 0, kMaxHorn);
         std::string door = r.Str(a, p, "door", false, "");
         if (!door.empty()) {
             if (door != "open" && door != "close")
                 r.Fail(a.get("door")->source(), p + ".door", "expected \"open\" or \"close\"");
-            x.door = door == "open" ? 1 : -1;
+            x.door = door == "open";
         }
         x.note = r.Str(a, p, "note", false, "");
-        if (x.reverser != -1000 && (x.reverser < -1 || x.reverser > 1))
+        if (x.reverser && (*x.reverser < -1 || *x.reverser > 1))
             r.Fail(a.get("reverser")->source(), p + ".reverser", "expected -1, 0 or 1");
-        if (x.power != -1000 && (x.power < 0 || x.power > s.vehicle.powerNotches))
+        if (x.power && (*x.power < 0 || *x.power > s.vehicle.powerNotches))
             r.Fail(a.get("power")->source(), p + ".power", "expected a notch from 0 to " + std::to_string(s.vehicle.powerNotches));
-        if (x.brake != -1000 && (x.brake < 0 || x.brake > s.vehicle.brakeNotches + 1))
+        if (x.brake && (*x.brake < 0 || *x.brake > s.vehicle.brakeNotches + 1))
             r.Fail(a.get("brake")->source(), p + ".brake", "expected a notch from 0 to " + std::to_string(s.vehicle.brakeNotches + 1));
-        bool any = x.reverser != -1000 || x.power != -1000 || x.brake != -1000 || x.keyDown != -1000 ||
-                   x.keyUp != -1000 || x.key != -1000 || x.horn != -1000 || x.door != 0;
+        bool any = x.reverser || x.power || x.brake || x.keyDown || x.keyUp || x.key || x.horn || x.door;
         if (!any) r.Fail(a.source(), p, "does nothing: give reverser, power, brake, key, key_down, key_up, door or horn");
         s.actions.push_back(std::move(x));
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,24 +14,9 @@
 #include "sim/scenario/condition.h"
 #include "sim/scenario/fields.h"
 #include "sim/scenario/ranges.h"
+#include "sim/vehicle/vehicle.h"
 
 namespace cabsim {
-
-struct Vehicle {
-    int brakeNotches = 8;  // service notches; the next notch up is the emergency brake
-    int powerNotches = 5;
-    std::vector<double> tractionSpeeds;             // km/h, ascending
-    std::vector<std::vector<double>> traction;      // m/s^2 per power notch, over tractionSpeeds
-    std::vector<double> brakeDecel;                 // m/s^2 for notches 1..brakeNotches
-    double emergencyDecel = 1.2;                    // m/s^2
-    std::vector<double> brakePressure;              // cylinder pressure for notches 1..brakeNotches
-    double emergencyPressure = 440000.0;
-    double pressureRise = 400000.0;                 // per second
-    double pressureFall = 300000.0;                 // per second
-    double resistA = 0.0, resistB = 0.0, resistC = 0.0;  // m/s^2 = a + b v + c v^2, v in km/h
-    std::vector<double> gradientFrom;               // m, ascending
-    std::vector<double> gradient;                   // per mille, positive uphill
-};
 
 // Where an item of the route was written: the scenario file or a beacon table, line and column
 // from 1. Route checks point their findings here.
@@ -78,11 +64,10 @@ struct Action {
     bool repeat = false;  // a condition fires again each time it becomes true
     double delay = 0.0;   // s between the trigger and the action
     int line = 0;
-    // What is done, in this order; -1000 = not part of this action.
-    int reverser = -1000, power = -1000, brake = -1000, keyDown = -1000, keyUp = -1000, key = -1000,
-        horn = -1000;
-    double hold = 0.2;  // s a `key` stays down
-    int door = 0;       // 1 open, -1 close
+    // What is done, in this order; each only where the action gives it.
+    std::optional<int> reverser, power, brake, keyDown, keyUp, key, horn;
+    double hold = 0.2;         // s a `key` stays down
+    std::optional<bool> door;  // true: the doors open, false: they close
     std::string note;
 };
 

@@ -43,7 +43,12 @@ int GuardedArray::BrokenGuard() const {
     return 0;
 }
 
-Session::Session(Plugin& plugin, const SessionPlan& plan) : plugin_(plugin), plan_(plan), rng_(plan.seed) {
+Session::Session(Plugin& plugin, const SessionPlan& plan)
+    : plugin_(plugin),
+      plan_(plan),
+      rng_(plan.seed),
+      vehicle_(SessionTrain(plan.vehicle.brake, plan.vehicle.power)),
+      train_(vehicle_, 0.0, 0) {
     for (int a = 0; a < kArrays; ++a) {
         for (int32_t& v : arrays_[a].raw) v = kGuardValue;
         // Distinct contents, so that a write of any value into a stale array shows.
@@ -169,26 +174,19 @@ void Session::ElapseNow() {
 }
 
 // One frame of a host loop: the clock advances by `gapMs`, the train moves under the handles
-// the plug-in returned last (taken within the vehicle's ranges, as a host would).
+// the plug-in returned last.
 void Session::Frame(int32_t gapMs) {
-    if (!std::isfinite(st_.speed) || !std::isfinite(st_.location) || std::fabs(st_.speed) > 400.0f ||
-        std::fabs(st_.location) > 1e8) {
-        st_.speed = 0.0f;
-        st_.location = 0.0;
+    // A hostile frame may have reported the train elsewhere: the host goes on from there, or from
+    // the origin at rest where that is no place a train can be.
+    if (st_.location != train_.Position() || st_.speed != train_.Speed()) {
+        const bool sane = std::isfinite(st_.speed) && std::isfinite(st_.location) && std::fabs(st_.speed) <= 400.0f &&
+                          std::fabs(st_.location) <= 1e8;
+        train_.Place(sane ? st_.location : 0.0, sane ? st_.speed : 0.0);
     }
-    const double dt = gapMs / 1000.0;
-    const Vehicle& v = plan_.vehicle;
-    const int32_t pw = out_.power < 0 ? 0 : (out_.power > v.power ? v.power : out_.power);
-    const int32_t br = out_.brake < 0 ? 0 : (out_.brake > v.emergency() ? v.emergency() : out_.brake);
-    const double dir = driverReverser_ < 0 ? -1.0 : (driverReverser_ > 0 ? 1.0 : 0.0);
-    double ms = st_.speed / 3.6;
-    ms += dir * 1.25 * pw / v.power * dt;
-    const double decel = 1.26 * br / v.emergency() * dt;
-    if (ms > 0.0) ms = ms > decel ? ms - decel : 0.0;
-    else if (ms < 0.0) ms = -ms > decel ? ms + decel : 0.0;
-    st_.location += ms * dt;
-    st_.speed = static_cast<float>(ms * 3.6);
-    st_.brakeCylinderPressure = static_cast<float>(br * 440.0 / v.emergency());
+    train_.Step(gapMs / 1000.0, out_.brake, out_.power, driverReverser_);
+    st_.location = train_.Position();
+    st_.speed = train_.Speed();
+    st_.brakeCylinderPressure = train_.Pressure();
     // Keep clear of the wrap of the 32-bit clock: that is a step backwards, for its own check.
     if (st_.time < std::numeric_limits<int32_t>::max() - 1000000) st_.time = Later(st_.time, gapMs);
     ElapseNow();

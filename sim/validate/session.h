@@ -14,6 +14,7 @@
 #include "fuzz/values.h"
 #include "plugin/records.h"
 #include "sim/host/plugin.h"
+#include "sim/vehicle/vehicle.h"
 
 namespace cabsim::validate {
 
@@ -136,6 +137,8 @@ private:
     GuardedArray arrays_[kArrays];
     int nextPanel_ = 0, nextSound_ = 1;    // what the host passes at its next frame
     int framePanel_ = -1, frameSound_ = -1;
+    cabsim::Vehicle vehicle_;
+    VehicleModel train_;
     ATS_VEHICLESTATE st_{};
     HandleOutput out_{};
     int32_t driverPower_ = 0, driverBrake_ = 0, driverReverser_ = 0;

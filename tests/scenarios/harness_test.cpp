@@ -12,7 +12,7 @@
 #include "sim/scenario/condition.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/text_check.h"
-#include "sim/run/vehicle.h"
+#include "sim/vehicle/vehicle.h"
 
 namespace cabsim {
 namespace {

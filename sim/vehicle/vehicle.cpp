@@ -1,4 +1,4 @@
-#include "sim/run/vehicle.h"
+#include "sim/vehicle/vehicle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +9,33 @@ namespace {
 constexpr double kGravity = 9.81;
 }
 
-VehicleModel::VehicleModel(const Vehicle& v, double position, int brake) : veh_(v), x_(position) {
+Vehicle UniformVehicle(int brakeNotches, int powerNotches, double topAccel, double emergencyDecel,
+                       double resistance) {
+    Vehicle v;
+    v.brakeNotches = brakeNotches;
+    v.powerNotches = powerNotches;
+    v.tractionSpeeds = {0.0};
+    for (int n = 1; n <= powerNotches; ++n) v.traction.push_back({topAccel * n / powerNotches});
+    const int emergency = brakeNotches + 1;
+    for (int n = 1; n <= brakeNotches; ++n) {
+        v.brakeDecel.push_back(emergencyDecel * n / emergency);
+        v.brakePressure.push_back(v.emergencyPressure * n / emergency);
+    }
+    v.emergencyDecel = emergencyDecel;
+    // Far faster than any step: the cylinders are at the handle's pressure by the next frame.
+    v.pressureRise = v.pressureFall = v.emergencyPressure * 1e6;
+    v.resistA = resistance;
+    return v;
+}
+
+VehicleModel::VehicleModel(const Vehicle& v, double position, int brake) : veh_(&v), x_(position) {
     p_ = TargetPressure(brake);
 }
 
 double VehicleModel::Traction(int notch, double kmh) const {
     if (notch <= 0) return 0.0;
-    const std::vector<double>& row = veh_.traction[static_cast<size_t>(std::min(notch, veh_.powerNotches) - 1)];
-    const std::vector<double>& sp = veh_.tractionSpeeds;
+    const std::vector<double>& row = veh_->traction[static_cast<size_t>(std::min(notch, veh_->powerNotches) - 1)];
+    const std::vector<double>& sp = veh_->tractionSpeeds;
     if (kmh <= sp.front()) return row.front();
     if (kmh >= sp.back()) return row.back();
     size_t i = 1;
@@ -27,8 +46,8 @@ double VehicleModel::Traction(int notch, double kmh) const {
 
 double VehicleModel::TargetPressure(int brake) const {
     if (brake <= 0) return 0.0;
-    if (brake > veh_.brakeNotches) return veh_.emergencyPressure;
-    return veh_.brakePressure[static_cast<size_t>(brake - 1)];
+    if (brake > veh_->brakeNotches) return veh_->emergencyPressure;
+    return veh_->brakePressure[static_cast<size_t>(brake - 1)];
 }
 
 // The brake acts through the cylinder pressure, so an application builds up and a release
@@ -36,9 +55,9 @@ double VehicleModel::TargetPressure(int brake) const {
 double VehicleModel::BrakeDecel() const {
     if (p_ <= 0.0) return 0.0;
     double p0 = 0.0, d0 = 0.0;
-    for (int n = 1; n <= veh_.brakeNotches + 1; ++n) {
-        double p1 = n > veh_.brakeNotches ? veh_.emergencyPressure : veh_.brakePressure[static_cast<size_t>(n - 1)];
-        double d1 = n > veh_.brakeNotches ? veh_.emergencyDecel : veh_.brakeDecel[static_cast<size_t>(n - 1)];
+    for (int n = 1; n <= veh_->brakeNotches + 1; ++n) {
+        double p1 = n > veh_->brakeNotches ? veh_->emergencyPressure : veh_->brakePressure[static_cast<size_t>(n - 1)];
+        double d1 = n > veh_->brakeNotches ? veh_->emergencyDecel : veh_->brakeDecel[static_cast<size_t>(n - 1)];
         if (p_ <= p1) return d0 + (p_ - p0) / (p1 - p0) * (d1 - d0);
         p0 = p1;
         d0 = d1;
@@ -47,25 +66,26 @@ double VehicleModel::BrakeDecel() const {
 }
 
 double VehicleModel::Gradient() const {
-    const std::vector<double>& from = veh_.gradientFrom;
+    const std::vector<double>& from = veh_->gradientFrom;
     if (from.empty() || x_ < from.front()) return 0.0;
     // The train moves little per step, so the section index is found by walking from the last.
     while (gradIdx_ + 1 < from.size() && x_ >= from[gradIdx_ + 1]) ++gradIdx_;
     while (gradIdx_ > 0 && x_ < from[gradIdx_]) --gradIdx_;
-    return veh_.gradient[gradIdx_];
+    return veh_->gradient[gradIdx_];
 }
 
 void VehicleModel::Step(double dt, int brake, int power, int reverser) {
     double target = TargetPressure(brake);
-    if (p_ < target) p_ = std::min(target, p_ + veh_.pressureRise * dt);
-    else if (p_ > target) p_ = std::max(target, p_ - veh_.pressureFall * dt);
+    if (p_ < target) p_ = std::min(target, p_ + veh_->pressureRise * dt);
+    else if (p_ > target) p_ = std::max(target, p_ - veh_->pressureFall * dt);
 
     double kmh = std::fabs(v_) * 3.6;
     // No traction while a brake notch is commanded: the power circuit is interlocked with it.
-    double drive = brake > 0 ? 0.0 : Traction(power, kmh) * reverser;
+    const int direction = reverser > 0 ? 1 : (reverser < 0 ? -1 : 0);
+    double drive = brake > 0 ? 0.0 : Traction(power, kmh) * direction;
     double slope = -kGravity * Gradient() / 1000.0;
     double force = drive + slope;  // m/s^2 along the line, before friction
-    double friction = BrakeDecel() + veh_.resistA + veh_.resistB * kmh + veh_.resistC * kmh * kmh;
+    double friction = BrakeDecel() + veh_->resistA + veh_->resistB * kmh + veh_->resistC * kmh * kmh;
 
     double v0 = v_;
     double v1;

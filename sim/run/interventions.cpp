@@ -1,0 +1,70 @@
+#include "sim/run/interventions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "plugin/channels.h"
+#include "sim/run/shown.h"
+
+namespace cabsim {
+
+namespace {
+// An overspeed trip comes this far above the permitted speed; a trip nearer to it is the
+// authority's end being reached.
+constexpr double kOverspeedMargin = 9.0;
+}  // namespace
+
+std::string InterventionLog::Why(const ShownFrame& f, int modeBefore, double permittedBefore) {
+    const float v = f.state.speed;
+    char why[160];
+    if (f.mode == kShownTestMoveTrip) {
+        std::snprintf(why, sizeof why, "the train moved during the self-test");
+    } else if (f.mode == kShownRollbackTrip) {
+        std::snprintf(why, sizeof why, "the train rolled back behind its standstill point");
+    } else if (!std::isnan(permittedBefore) && v >= permittedBefore + kOverspeedMargin) {
+        std::snprintf(why, sizeof why, "overspeed: %.1f km/h against %.0f km/h permitted%s", v, permittedBefore,
+                      f.panel[cabsignal::kPanelMode] == kShownCabSignalling ? " (line-speed supervision)" : "");
+    } else {
+        std::snprintf(why, sizeof why, "tripped at %.1f km/h in mode %d (authority ends here)", v, modeBefore);
+    }
+    return why;
+}
+
+void InterventionLog::Began(const ShownFrame& f) {
+    Intervention iv;
+    iv.time = f.time;
+    iv.position = f.state.location;
+    iv.speed = f.state.speed;
+    iv.permitted = prevPermitted_;
+    iv.mode = f.mode;
+    iv.why = Why(f, prevMode_, prevPermitted_);
+    res_.interventions.push_back(std::move(iv));
+}
+
+void InterventionLog::Frame(const ShownFrame& f) {
+    const float v = f.state.speed;
+    if (v > res_.topSpeed) {
+        res_.topSpeed = v;
+        res_.topSpeedAt = f.state.location;
+    }
+    if (!std::isnan(f.permitted) && v - f.permitted > res_.maxOver) {
+        res_.maxOver = v - f.permitted;
+        res_.maxOverAt = f.state.location;
+        res_.maxOverPermitted = f.permitted;
+    }
+    if (Intervening(f.mode) && !Intervening(prevMode_)) {
+        Began(f);
+    } else if (!Intervening(f.mode) && Intervening(prevMode_) && !res_.interventions.empty()) {
+        res_.interventions.back().released = f.time;
+    }
+    const int dvs = f.panel[cabsignal::kPanelDvsStage];
+    if (dvs != prevDvs_) {
+        res_.dvs.push_back(DvsEvent{f.time, f.state.location, prevDvs_, dvs});
+        prevDvs_ = dvs;
+    }
+    prevMode_ = f.mode;
+    if (!Intervening(f.mode)) prevPermitted_ = f.permitted;
+}
+
+}  // namespace cabsim

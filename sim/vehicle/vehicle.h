@@ -1,0 +1,74 @@
+// The train as a host moves it: what a vehicle is (traction, brakes, resistance, gradient) and the
+// model that moves it in fixed steps under the handles a plug-in returns. No wall clock, no
+// allocation per step, so every run is repeatable. The scenario runner, the validator's sessions,
+// the fuzzer and the benchmarks all move their train with this one model.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace cabsim {
+
+struct Vehicle {
+    int brakeNotches = 8;  // service notches; the next notch up is the emergency brake
+    int powerNotches = 5;
+    std::vector<double> tractionSpeeds;             // km/h, ascending
+    std::vector<std::vector<double>> traction;      // m/s^2 per power notch, over tractionSpeeds
+    std::vector<double> brakeDecel;                 // m/s^2 for notches 1..brakeNotches
+    double emergencyDecel = 1.2;                    // m/s^2
+    std::vector<double> brakePressure;              // cylinder pressure for notches 1..brakeNotches
+    double emergencyPressure = 440000.0;
+    double pressureRise = 400000.0;                 // per second
+    double pressureFall = 300000.0;                 // per second
+    double resistA = 0.0, resistB = 0.0, resistC = 0.0;  // m/s^2 = a + b v + c v^2, v in km/h
+    std::vector<double> gradientFrom;               // m, ascending
+    std::vector<double> gradient;                   // per mille, positive uphill
+};
+
+// A level-line vehicle whose power notch n of N gives n/N of `topAccel` at any speed and whose
+// brake notch n (the emergency notch being N + 1) gives n/(N+1) of `emergencyDecel`, the
+// cylinders following the handle within a step. The train of generated host sessions, which need
+// a train that moves plausibly, not a particular one.
+Vehicle UniformVehicle(int brakeNotches, int powerNotches, double topAccel, double emergencyDecel,
+                       double resistance = 0.0);
+
+// The train of the generated host sessions (the validator's, the fuzzer's): 1.25 m/s^2 at full
+// power, 1.26 m/s^2 under the emergency brake, enough to reach line speed and stop within a session.
+inline Vehicle SessionTrain(int brakeNotches, int powerNotches) {
+    return UniformVehicle(brakeNotches, powerNotches, 1.25, 1.26);
+}
+
+class VehicleModel {
+public:
+    // The train starts at rest with its cylinders at the pressure of the brake notch given.
+    VehicleModel(const Vehicle& v, double position, int brake);
+
+    // Advances by dt seconds under the returned handle commands and the driver's reverser. Handles
+    // outside the vehicle's ranges act as the nearest notch, as a host's handles would.
+    void Step(double dt, int brake, int power, int reverser);
+    // The host puts the train at `position` moving at `kmh` (negative backwards), as after a jump
+    // of the host's own; the cylinders keep their pressure.
+    void Place(double position, double kmh) {
+        x_ = position;
+        v_ = kmh / 3.6;
+    }
+
+    double Position() const { return x_; }
+    // The speed as the host reports it: float32 km/h, exactly 0 at standstill.
+    float Speed() const { return static_cast<float>(v_ * 3.6); }
+    float Pressure() const { return static_cast<float>(p_); }
+    double Gradient() const;
+
+private:
+    double Traction(int notch, double kmh) const;
+    double BrakeDecel() const;
+    double TargetPressure(int brake) const;
+
+    const Vehicle* veh_;  // a pointer, so that a host holding a model stays copyable
+    double x_;
+    double v_ = 0.0;  // m/s, negative backwards
+    double p_ = 0.0;  // brake-cylinder pressure
+    mutable size_t gradIdx_ = 0;
+};
+
+}  // namespace cabsim
