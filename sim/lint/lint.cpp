@@ -86,10 +86,14 @@ bool ApplyScenario(const Scenario& s, Settings& settings, std::string& error) {
 
 std::vector<Finding> Check(const Scenario& s, const Settings& settings) {
     Sink sink;
+    // The layout rules check the beacon list as written; every other rule follows what the
+    // train reads, and a beacon behind the start position it never reads.
+    Scenario read = s;
+    std::erase_if(read.beacons, [&](const Beacon& b) { return b.at < s.startPosition; });
     for (const Rule* r : Rules()) {
         if (settings.LevelOf(*r) == Level::Allow) continue;
         size_t from = sink.findings.size();
-        r->check(s, *r, sink);
+        r->check(r->group == Group::Layout ? s : read, *r, sink);
         for (size_t i = from; i < sink.findings.size(); ++i) sink.findings[i].level = settings.LevelOf(*r);
     }
     std::stable_sort(sink.findings.begin(), sink.findings.end(), [](const Finding& a, const Finding& b) {

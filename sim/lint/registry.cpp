@@ -4,12 +4,12 @@
 
 namespace cabsim::lint {
 
-extern const Rule kR101, kR102, kR103, kR104, kR201, kR202, kR203, kR204, kR205, kR301, kR302, kR401, kR402, kR501, kR601,
+extern const Rule kR101, kR102, kR103, kR104, kR105, kR201, kR202, kR203, kR204, kR205, kR301, kR302, kR401, kR402, kR501, kR601,
     kR602, kR603, kR701;
 
 const std::vector<const Rule*>& Rules() {
     static const std::vector<const Rule*> kRules = {
-        &kR101, &kR102, &kR103, &kR104,         // authority
+        &kR101, &kR102, &kR103, &kR104, &kR105,  // authority
         &kR201, &kR202, &kR203, &kR204, &kR205,  // stops
         &kR301, &kR302,                         // line speed
         &kR401, &kR402,                         // follow

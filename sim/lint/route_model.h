@@ -37,6 +37,10 @@ inline constexpr int kStationAbove = cabsignal::kExtensionStationFrom;  // type-
 inline constexpr double kStopShort = cabsignal::kAtoStopOffset;      // m: the ATO aims this far short of the stop position
 inline constexpr double kStopTolerance = cabsignal::kAtoStopWindow;  // m: a standstill this close to its aim ends the run
 inline constexpr int kRainMax = 100;
+// m: an authority end closer than this to a stop, on either side, is one the train meets at
+// walking pace: the protection's stop curve permits almost nothing there, but trips only 10 km/h
+// above what it permits, so the ATO, aiming at the stop, creeps on past it.
+inline constexpr double kAuthorityNearStop = 10.0;
 
 // Follow entry by aspect (signal of a type-12 beacon, or the signal ahead while headway is set).
 // The protection's own table.

@@ -271,6 +271,13 @@ bool ReadBeaconTable(const std::string& path, std::vector<Beacon>& out, std::str
             b.distance = static_cast<float>(d);
         }
         if (t.Has(kNote) && !t.Text(kNote, b.note, error)) return false;
+        // Findings about a field point at its cell.
+        auto cell = [&](int c) { return SourceLoc{path, t.Line(), t.ColumnOf(c)}; };
+        b.whereAt = cell(kPosition);
+        b.whereType = cell(kType);
+        b.whereSignal = cell(kSignal);
+        b.whereData = cell(kData);
+        b.whereTo = cell(t.Has(kTo) ? kTo : kDistance);
         out.push_back(std::move(b));
     }
     return error.empty();

@@ -366,6 +366,13 @@ void ReadRoute(const Reader& r, const toml::table& t, Scenario& s) {
         }
         x.note = r.Str(b, p, "note", false, "");
         x.where = r.Loc(b);
+        // Findings about a field point at the field itself.
+        auto field = [&](const char* key) { return b.get(key) != nullptr ? r.Loc(*b.get(key)) : x.where; };
+        x.whereAt = field("at");
+        x.whereType = field("type");
+        x.whereSignal = field("signal");
+        x.whereData = field("data");
+        x.whereTo = b.get("to") != nullptr ? field("to") : field("distance");
         x.order = static_cast<int>(s.beacons.size());
         s.beacons.push_back(x);
     }

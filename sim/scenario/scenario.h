@@ -34,7 +34,9 @@ struct Beacon {
     float distance = 0.0f;
     int data = 0;
     std::string note;
-    SourceLoc where;
+    SourceLoc where;      // the beacon: its [[route.beacon]] header or its table line
+    // Its fields: position, type, signal, data, distance or `to` (`where` when not given).
+    SourceLoc whereAt, whereType, whereSignal, whereData, whereTo;
     int order = 0;  // place in the list as written (beacons are kept sorted by position)
 };
 

@@ -1,6 +1,7 @@
 // The route model's reading of single beacons, the beacon table reader, and rule levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,86 @@ TEST(LintRules, EveryRuleIsDocumentedUnderTheFixedHeadings) {
         for (const char* h : {"### What it does", "### Why is this bad?", "### Example", "Use instead"})
             EXPECT_NE(e.find(h), std::string::npos) << h;
     }
+}
+
+// Rules follow what the train reads: a beacon behind the start position is never read, so
+// only R603 sees it, and every other rule speaks as if it were not there. Carrying the first
+// station's next stop, it leaves the ATO without a stop to start for.
+TEST(LintRules, ABeaconTheTrainNeverReadsIsAbsentForEveryRuleButTheLayoutOnes) {
+    const std::string route = R"(name = "t"
+[run]
+start_position = 99250.0
+end_time = 60
+[vehicle]
+brake_notches = 8
+power_notches = 1
+brake_decel = [0.125, 0.25, 0.375, 0.5, 0.65, 0.8, 0.95, 1.05]
+emergency_decel = 1.25
+brake_pressure = [50000, 100000, 150000, 200000, 250000, 300000, 350000, 400000]
+emergency_pressure = 440000
+[vehicle.traction]
+speeds = [0, 120]
+notches = [[1.0, 0.2]]
+[route]
+signal = 6
+[[route.station]]
+name = "Harbour"
+stop = 99250.0
+[[route.station]]
+name = "Mill Lane"
+stop = 102400.0
+[[route.beacon]]
+at = 99250.0
+type = 11
+data = 80
+[[route.beacon]]
+at = 99250.0
+type = 1
+to = 102430.0
+data = 0
+[[route.beacon]]
+at = %AT%
+type = 2
+to = 102430.0
+data = 102400
+[lint]
+allow = ["beacons-out-of-order"]
+)";
+    struct Case {
+        const char* at;
+        std::vector<std::string> ids;
+    };
+    for (const Case& c : {Case{"99250.0", {}}, Case{"99200.0", {"R201", "R603"}}}) {
+        SCOPED_TRACE(c.at);
+        std::string text = route;
+        text.replace(text.find("%AT%"), 4, c.at);
+        const Scenario s = ReadScenarioText(text, "t.toml");
+        std::vector<std::string> ids;
+        std::string r603;
+        lint::Settings settings;
+        std::string error;
+        ASSERT_TRUE(lint::ApplyScenario(s, settings, error)) << error;
+        for (const lint::Finding& f : lint::Check(s, settings)) {
+            ids.push_back(f.rule->id);
+            if (ids.back() == "R603") r603 = f.message + "\n" + f.help;
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.ids);
+        if (!c.ids.empty()) {
+            EXPECT_NE(r603.find("the ATO never learns its next stop 102400 m"), std::string::npos) << r603;
+            EXPECT_NE(r603.find("move it to the start position 99250 m"), std::string::npos) << r603;
+        }
+    }
+}
+
+// Every rule ships with this version of cabsim or an earlier one.
+TEST(LintRules, NoRuleIsFromALaterVersionThanCabsim) {
+    auto parts = [](const std::string& v) {
+        int major = 0, minor = 0;
+        std::sscanf(v.c_str(), "%d.%d", &major, &minor);
+        return major * 1000 + minor;
+    };
+    for (const lint::Rule* r : lint::Rules()) EXPECT_LE(parts(r->since), parts(CABSIM_VERSION)) << r->id << " since " << r->since;
 }
 
 // The run's record holds a reading against the next frame: a corrected authority end shows on

@@ -20,14 +20,14 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         std::snprintf(help, sizeof help,
                       "put the authority end at %s if that is the point you mean, or outside %.0f..%.0f m",
                       M(r.authority).c_str(), r.window->above, r.window->below);
-        sink.Report(self, b.where, msg, help);
+        sink.Report(self, b.whereTo, msg, help);
     }
 }
 
 }  // namespace
 
 extern const Rule kR101{
-    "R101", "authority-in-correction-window", Group::Authority, Level::Warn, "2.1",
+    "R101", "authority-in-correction-window", Group::Authority, Level::Warn, "2.0",
     "an authority end inside one of the six correction windows is moved to the window's fixed location",
     R"md(### What it does
 Finds type-1 beacons, and type-2 beacons with `data` 0 or above 20, whose authority end (the

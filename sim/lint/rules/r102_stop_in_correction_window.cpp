@@ -27,7 +27,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
 }  // namespace
 
 extern const Rule kR102{
-    "R102", "stop-in-correction-window", Group::Authority, Level::Warn, "2.1",
+    "R102", "stop-in-correction-window", Group::Authority, Level::Warn, "2.0",
     "a station's stop position inside a correction window cannot be the end of an authority",
     R"md(### What it does
 Finds stations whose stop position lies strictly inside one of the six correction windows.

@@ -28,10 +28,10 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
                           M(b.at >= st->stop ? b.at - st->stop : st->stop - b.at).c_str(),
                           b.at >= st->stop ? "past" : "before", st->name.c_str(), M(st->stop).c_str(), M(reach).c_str());
             std::snprintf(help, sizeof help,
-                          "place it more than %s before the stop (at %s or earlier), for instance as a type-2 "
+                          "place it at least %s before the stop (at %s or earlier), for instance as a type-2 "
                           "next-section beacon (data 1) that the protection takes when the signal ahead clears",
-                          M(reach).c_str(), M(st->stop - reach - 1.0).c_str());
-            sink.Report(self, b.where, msg, help);
+                          M(reach).c_str(), M(st->stop - reach).c_str());
+            sink.Report(self, b.whereAt, msg, help);
         }
     }
 }
@@ -39,7 +39,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
 }  // namespace
 
 extern const Rule kR103{
-    "R103", "onward-beacon-at-stop", Group::Authority, Level::Warn, "2.1",
+    "R103", "onward-beacon-at-stop", Group::Authority, Level::Warn, "2.0",
     "a beacon for the onward authority at or just past a stop position is never passed by a train stopping short",
     R"md(### What it does
 Finds beacons that give authority beyond a station (type 1, type-2 next section or extension,

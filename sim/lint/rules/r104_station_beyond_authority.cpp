@@ -35,12 +35,14 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
             any = true;
             reach = std::max(reach, r);
         }
-        if (reach >= st->stop - route::kStopShort) continue;
+        // An authority end just short of the stop is R105's: the train creeps past it.
+        if (reach > st->stop - route::kAuthorityNearStop) continue;
         char msg[360], help[200];
         if (any)
             std::snprintf(msg, sizeof msg,
                           "no beacon before %s gives an authority that reaches its stop %s: the furthest ends at "
-                          "%s, so the protection brakes the train to a stop %s short of the platform",
+                          "%s, %s short of the platform, and the ATO brakes the train to a stand short of that "
+                          "authority end and holds it there (panel 201 shows 4)",
                           st->name.c_str(), M(st->stop).c_str(), M(reach).c_str(), M(st->stop - reach).c_str());
         else
             std::snprintf(msg, sizeof msg,
@@ -58,7 +60,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
 }  // namespace
 
 extern const Rule kR104{
-    "R104", "station-beyond-authority", Group::Authority, Level::Warn, "2.1",
+    "R104", "station-beyond-authority", Group::Authority, Level::Warn, "2.0",
     "a station that no authority end, next section or follow stop point before it reaches",
     R"md(### What it does
 Finds stations (other than the one the train starts at) whose stop position lies beyond every
@@ -66,8 +68,10 @@ authority end, next section, extension and follow stop point given by the beacon
 
 ### Why is this bad?
 Under cab signalling the train may go only as far as its movement authority. If nothing before
-a station extends the authority to its stop, the protection brakes the train to a stop at the
-last authority end, and the ATO, held by the protection, never reaches the platform.
+a station extends the authority to its stop, the ATO brakes the train to a stand short of the
+last authority end (about 10 m short in this example's run) and holds it there, panel 201
+showing 4 ("held at the authority end"): it never reaches the platform. An authority end less
+than 10 m short of the stop is R105's case: there the train creeps on past it.
 
 ### Example
 ```toml

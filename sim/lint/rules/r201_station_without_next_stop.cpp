@@ -32,7 +32,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
 }  // namespace
 
 extern const Rule kR201{
-    "R201", "station-without-next-stop", Group::Stops, Level::Warn, "2.1",
+    "R201", "station-without-next-stop", Group::Stops, Level::Warn, "2.0",
     "a station without a type-2 beacon naming its stop position is never a stop for the ATO",
     R"md(### What it does
 Finds stations (other than the one the train starts at, and stations the train passes) for

@@ -36,16 +36,26 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
                       "there and does not leave for %s",
                       st.name.c_str(), M(st.stop).c_str(), late->at > prev.stop ? "past" : "just before",
                       prev.name.c_str(), M(prev.stop).c_str(), prev.name.c_str(), st.name.c_str());
-        std::snprintf(help, sizeof help, "move it before the stop of %s (at %s or earlier), where the train passes it before the doors open",
-                      prev.name.c_str(), M(prev.stop - route::kStopShort - route::kStopTolerance - 1.0).c_str());
-        sink.Report(self, late->where, msg, help);
+        // At the start the train stands at the stop from the first frame: there the beacon
+        // belongs at the start position itself, which is read before the doors first move.
+        if (prev.stop <= s.startPosition + prev.window)
+            std::snprintf(help, sizeof help,
+                          "move it to the start position %s, where the train reads it before the second frame, "
+                          "before its doors first move",
+                          M(s.startPosition).c_str());
+        else
+            std::snprintf(help, sizeof help,
+                          "move it before the stop of %s (at %s or earlier), where the train passes it before the "
+                          "doors open",
+                          prev.name.c_str(), M(latest).c_str());
+        sink.Report(self, late->whereAt, msg, help);
     }
 }
 
 }  // namespace
 
 extern const Rule kR202{
-    "R202", "next-stop-too-late", Group::Stops, Level::Warn, "2.1",
+    "R202", "next-stop-too-late", Group::Stops, Level::Warn, "2.0",
     "a next-stop beacon passed only after the station before it is not taken over in time",
     R"md(### What it does
 Finds a station whose only type-2 beacons naming it stand past the stop position of the

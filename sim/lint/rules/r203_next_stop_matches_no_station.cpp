@@ -24,14 +24,14 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
                       M(std::fabs(nearest->stop - b.data)).c_str(), b.data);
         std::snprintf(help, sizeof help, "set data to the stop position of the station it announces (%.0f for %s?)",
                       std::round(nearest->stop), nearest->name.c_str());
-        sink.Report(self, b.where, msg, help);
+        sink.Report(self, b.whereData, msg, help);
     }
 }
 
 }  // namespace
 
 extern const Rule kR203{
-    "R203", "next-stop-matches-no-station", Group::Stops, Level::Warn, "2.1",
+    "R203", "next-stop-matches-no-station", Group::Stops, Level::Warn, "2.0",
     "a type-2 beacon announces a stop position where the scenario has no station",
     R"md(### What it does
 Finds type-2 beacons with `data` above 20 (a next stop for the ATO) whose value is not the stop

@@ -15,14 +15,14 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
                       "this beacon at %s names the stop %d m, %s behind it: the train has passed that stop when "
                       "it reads the beacon, so a run aimed at it ends at the first standstill",
                       M(b.at).c_str(), b.data, M(b.at - b.data).c_str());
-        sink.Report(self, b.where, msg, "name a stop position ahead of the beacon: the next platform the train comes to");
+        sink.Report(self, b.whereData, msg, "name a stop position ahead of the beacon: the next platform the train comes to");
     }
 }
 
 }  // namespace
 
 extern const Rule kR204{
-    "R204", "next-stop-behind-beacon", Group::Stops, Level::Warn, "2.1",
+    "R204", "next-stop-behind-beacon", Group::Stops, Level::Warn, "2.0",
     "a type-2 beacon names a stop position the train has already passed",
     R"md(### What it does
 Finds type-2 beacons with `data` above 20 whose stop position lies behind the beacon.

@@ -42,7 +42,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
 }  // namespace
 
 extern const Rule kR205{
-    "R205", "station-mode-cleared", Group::Stops, Level::Warn, "2.1",
+    "R205", "station-mode-cleared", Group::Stops, Level::Warn, "2.0",
     "a type-1 beacon read after the last station beacon blocks the ATO's start at the platform",
     R"md(### What it does
 Finds stations (other than the last) where the last beacon the train reads before standing at the platform, of those

@@ -20,14 +20,14 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         std::snprintf(help, sizeof help,
                       "data is speed * 1000000 + position: give a position ahead of %s, or data = %d for the speed at once",
                       M(b.at).c_str(), r.speed);
-        sink.Report(self, b.where, msg, help);
+        sink.Report(self, b.whereData, msg, help);
     }
 }
 
 }  // namespace
 
 extern const Rule kR301{
-    "R301", "line-change-behind-beacon", Group::LineSpeed, Level::Warn, "2.1",
+    "R301", "line-change-behind-beacon", Group::LineSpeed, Level::Warn, "2.0",
     "a type-11 announced change whose position lies behind the beacon takes effect at once",
     R"md(### What it does
 Finds type-11 beacons with `data` of 1000 or more (speed × 1000000 + position) whose position

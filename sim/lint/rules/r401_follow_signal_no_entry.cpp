@@ -17,7 +17,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
                       "signal %d is none of 0, 2, 3, 4: the beacon moves the follow stop point to %d m and the follow "
                       "reference here, but the protection never enters follow mode",
                       b.signal, b.data);
-        sink.Report(self, b.where, msg,
+        sink.Report(self, b.whereSignal, msg,
                     "signal 2, 3 or 4 enters follow mode at 40, 50 or 60 km/h at once; 0 waits for the signal "
                     "ahead to show 2, 3 or 4");
     }
@@ -26,7 +26,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
 }  // namespace
 
 extern const Rule kR401{
-    "R401", "follow-signal-no-entry", Group::Follow, Level::Warn, "2.1",
+    "R401", "follow-signal-no-entry", Group::Follow, Level::Warn, "2.0",
     "a type-12 beacon with a signal other than 0, 2, 3 or 4 never enters follow mode",
     R"md(### What it does
 Finds type-12 (follow) beacons whose `signal` is not 0, 2, 3 or 4.

@@ -16,14 +16,14 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
                       "follow braking point the curve towards it has no value, so no permitted speed is set "
                       "there and the last one stays in force",
                       b.data, M(BeaconPosition(b)).c_str());
-        sink.Report(self, b.where, msg, "data is the absolute position of the station signal ahead, in whole metres");
+        sink.Report(self, b.whereData, msg, "data is the absolute position of the station signal ahead, in whole metres");
     }
 }
 
 }  // namespace
 
 extern const Rule kR402{
-    "R402", "follow-stop-behind-beacon", Group::Follow, Level::Warn, "2.1",
+    "R402", "follow-stop-behind-beacon", Group::Follow, Level::Warn, "2.0",
     "a type-12 beacon whose stop point lies behind it supervises nothing",
     R"md(### What it does
 Finds type-12 beacons whose `data` (the stop point, an absolute route position) lies at or

@@ -32,14 +32,16 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
             std::snprintf(msg, sizeof msg, "beacon type %d is read by no part of the library: the train passes it and nothing happens", b.type);
             help = "the types read are 1, 2, 5, 6, 11, 12 and 21 (docs/channels.md)";
         }
-        if (msg[0] != '\0') sink.Report(self, b.where, msg, help);
+        // An unknown type is the type's fault; every other case is the data's.
+        const bool unknownType = r.effect == route::Effect::Ignored && b.type != route::kSection && b.type != route::kApproach;
+        if (msg[0] != '\0') sink.Report(self, unknownType ? b.whereType : b.whereData, msg, help);
     }
 }
 
 }  // namespace
 
 extern const Rule kR501{
-    "R501", "data-not-read", Group::Data, Level::Warn, "2.1",
+    "R501", "data-not-read", Group::Data, Level::Warn, "2.0",
     "a beacon type or data value that no part of the library reads",
     R"md(### What it does
 Finds beacons whose type or `data` has no effect: type 2 with `data` 3 to 20 or below 0, type 5

@@ -14,20 +14,27 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         const Beacon& prev = *listed[i - 1];
         const Beacon& b = *listed[i];
         if (b.where.file != prev.where.file || b.at >= prev.at) continue;
-        char msg[320], help[200];
+        char msg[560], help[200];
+        // A next section read early may find no authority to extend and be dropped.
+        const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
+        const char* section =
+            r.effect == route::Effect::NextSection || r.effect == route::Effect::ExtensionArmed
+                ? "; a next section read there may not lie beyond the authority then in force and is dropped, so "
+                  "the train is held at that authority end, past which it does not run to the next station"
+                : "";
         std::snprintf(msg, sizeof msg,
                       "listed after the beacon at %s (line %d) but stands at %s: the train passes it first, and "
-                      "what the list order says about the line is not what the train reads",
-                      M(prev.at).c_str(), prev.where.line, M(b.at).c_str());
+                      "what the list order says about the line is not what the train reads%s",
+                      M(prev.at).c_str(), prev.where.line, M(b.at).c_str(), section);
         std::snprintf(help, sizeof help, "check this position for a typo, or list the beacons in the order the train passes them");
-        sink.Report(self, b.where, msg, help);
+        sink.Report(self, b.whereAt, msg, help);
     }
 }
 
 }  // namespace
 
 extern const Rule kR601{
-    "R601", "beacons-out-of-order", Group::Layout, Level::Warn, "2.1",
+    "R601", "beacons-out-of-order", Group::Layout, Level::Warn, "2.0",
     "a beacon listed after one further along the line",
     R"md(### What it does
 Finds a beacon whose position is below that of the beacon listed before it, in the same file

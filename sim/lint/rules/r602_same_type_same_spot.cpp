@@ -26,7 +26,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
                           "a second type-%d beacon at %s: the train reads both in the same instant and this one "
                           "overrides what the one on line %d set (data %d), which has no effect",
                           b.type, M(b.at).c_str(), a.where.line, a.data);
-            sink.Report(self, b.where, msg, "keep the one you mean, or move one of them along the line");
+            sink.Report(self, b.whereAt, msg, "keep the one you mean, or move one of them along the line");
             break;
         }
     }
@@ -35,7 +35,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
 }  // namespace
 
 extern const Rule kR602{
-    "R602", "same-type-same-spot", Group::Layout, Level::Warn, "2.1",
+    "R602", "same-type-same-spot", Group::Layout, Level::Warn, "2.0",
     "two beacons of one type at one spot: the second overrides the first",
     R"md(### What it does
 Finds two beacons at the same position that write the same state: the same type, and for

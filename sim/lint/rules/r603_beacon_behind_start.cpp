@@ -1,5 +1,6 @@
 // R603: beacons behind the start position.
 #include <cstdio>
+#include <string>
 
 #include "sim/lint/lint.h"
 
@@ -10,27 +11,43 @@ namespace {
 void Check(const Scenario& s, const Rule& self, Sink& sink) {
     for (const Beacon& b : s.beacons) {
         if (b.at >= s.startPosition) continue;
-        char msg[240], help[160];
-        std::snprintf(msg, sizeof msg, "this beacon at %s lies %s behind the start position %s: the train never passes it",
-                      M(b.at).c_str(), M(s.startPosition - b.at).c_str(), M(s.startPosition).c_str());
-        std::snprintf(help, sizeof help, "move it to %s or beyond (a beacon at the start position is read as the train leaves)",
+        // What the train misses, in the route model's words; a next stop is the one the ATO
+        // needs before it can start at all.
+        const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
+        std::string missed = route::Describe(r);
+        if (r.nextStop)
+            missed = "the ATO never learns its next stop " + std::to_string(r.stop) +
+                     " m, so it is never ready to start (panel 33 stays dark)";
+        else if (r.effect == route::Effect::Ignored)
+            missed = "nothing is lost, it is read by no part of the library";
+        else
+            missed = "what it gives never arrives: " + missed;
+        char msg[480], help[240];
+        std::snprintf(msg, sizeof msg,
+                      "this beacon at %s lies %s behind the start position %s: the train never reads it, and %s",
+                      M(b.at).c_str(), M(s.startPosition - b.at).c_str(), M(s.startPosition).c_str(), missed.c_str());
+        std::snprintf(help, sizeof help,
+                      "move it to the start position %s: a beacon there goes to the library before the second frame "
+                      "(0.0 s), whether the train moves or not",
                       M(s.startPosition).c_str());
-        sink.Report(self, b.where, msg, help);
+        sink.Report(self, b.whereAt, msg, help);
     }
 }
 
 }  // namespace
 
 extern const Rule kR603{
-    "R603", "beacon-behind-start", Group::Layout, Level::Warn, "2.1",
+    "R603", "beacon-behind-start", Group::Layout, Level::Warn, "2.0",
     "a beacon behind the train's start position is never read",
     R"md(### What it does
 Finds beacons positioned before `run.start_position`.
 
 ### Why is this bad?
 cabsim passes a beacon when the front of the train reaches it; one behind the start is never
-reached, so its authority, line speed or stop never arrives. A beacon exactly at the start
-position is read when the train first moves, which is how a line gives its first authority.
+reached, so its authority, line speed or stop never arrives; a next stop for the first station
+missing, the ATO is never ready to start. The other route checks treat such a beacon as absent,
+as the train does. A beacon exactly at the start position goes to the library before the second
+frame (0.0 s), whether the train moves or not, which is how a line gives its first authority.
 
 ### Example
 ```toml

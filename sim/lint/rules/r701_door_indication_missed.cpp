@@ -40,7 +40,7 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
 }  // namespace
 
 extern const Rule kR701{
-    "R701", "door-indication-missed", Group::Doors, Level::Warn, "2.1",
+    "R701", "door-indication-missed", Group::Doors, Level::Warn, "2.0",
     "a station beside one of the two door-indication locations where panel 22 shows nothing",
     R"md(### What it does
 Finds stations stopping within 25 m of one of the two fixed door-indication locations

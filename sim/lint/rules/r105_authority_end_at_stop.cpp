@@ -1,0 +1,78 @@
+// R105: an authority end at the stop, or just short of it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "sim/lint/lint.h"
+
+namespace cabsim::lint {
+
+namespace {
+
+void Check(const Scenario& s, const Rule& self, Sink& sink) {
+    for (const Station* st : Stops(s)) {
+        if (st->stop <= s.startPosition + st->window) continue;
+        // The authority end in force as the train comes in: the last one a beacon before the
+        // stop gives (a later authority end replaces an earlier one).
+        const Beacon* last = nullptr;
+        double end = 0.0;
+        for (const Beacon& b : s.beacons) {
+            if (b.at >= st->stop) continue;
+            const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
+            if (r.effect != route::Effect::AuthorityEnd) continue;
+            if (last == nullptr || b.at >= last->at) last = &b, end = r.authority;
+        }
+        if (last == nullptr || std::fabs(end - st->stop) >= route::kAuthorityNearStop) continue;
+        char msg[480], help[200];
+        if (end < st->stop - route::kStopShort)
+            std::snprintf(msg, sizeof msg,
+                          "the authority in force as the train comes into %s ends at %s, %s short of its stop %s: "
+                          "the ATO still aims at the stop, so the train runs past its authority end at walking pace "
+                          "(about 4 km/h under a permitted speed of 1 km/h; the protection trips only 10 km/h above "
+                          "it) and reaches the platform seconds late",
+                          st->name.c_str(), M(end).c_str(), M(st->stop - end).c_str(), M(st->stop).c_str());
+        else
+            std::snprintf(msg, sizeof msg,
+                          "the authority in force as the train comes into %s ends at %s, %s from its stop %s: the "
+                          "permitted speed falls to nothing at the platform, so the train comes in at walking pace "
+                          "under it",
+                          st->name.c_str(), M(end).c_str(), M(std::fabs(end - st->stop)).c_str(), M(st->stop).c_str());
+        std::snprintf(help, sizeof help, "end the authority some 30 m past the stop (to = %s), at the starting signal",
+                      M(st->stop + 30.0).c_str());
+        sink.Report(self, last->whereTo, msg, help);
+    }
+}
+
+}  // namespace
+
+extern const Rule kR105{
+    "R105", "authority-end-at-stop", Group::Authority, Level::Warn, "2.0",
+    "the authority in force at a station ends within 10 m of its stop",
+    R"md(### What it does
+Finds stations whose authority in force as the train comes in (the last authority end given
+by a beacon before the stop) lies less than 10 m from the stop position, on either side.
+
+### Why is this bad?
+The protection's stop curve brings the permitted speed down to nothing at the authority end,
+but it trips only 10 km/h above what it permits. An authority end a few metres short of the
+stop does not stop the ATO, which aims at the stop: the train runs past its authority end at
+about 4 km/h under a permitted speed of 1 km/h and arrives seconds late (this example's run:
+7 s over the last 30 m). At the stop itself the permitted speed falls to nothing at the
+platform and the train comes in at walking pace.
+
+### Example
+```toml
+[[route.beacon]]
+at = 120000.0
+type = 2
+to = 122395.0      # 5 m short of the stop at 122400
+data = 122400
+```
+
+Use instead: end the authority at the starting signal, some 30 m past the stop.
+```toml
+to = 122430.0
+```)md",
+    Check};
+
+}  // namespace cabsim::lint
