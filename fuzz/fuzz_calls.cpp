@@ -13,7 +13,7 @@ cabsignal::fuzz::Harness harness;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     harness.Start();
-    cabsignal::fuzz::BufferSource src(data, size);
+    cabsim::BufferSource src(data, size);
     harness.Run(src, kMaxCallsPerInput);
     if (harness.failed()) {
         std::fprintf(stderr, "invariant broken %s\n", harness.message());

@@ -20,10 +20,11 @@
 #include <limits>
 
 #include "autodrive/autodrive.h"
-#include "fuzz/values.h"
 #include "plugin/atsplugin.h"
 #include "plugin/confload.h"
 #include "protection/protection.h"
+#include "sim/session/host_array.h"
+#include "sim/session/values.h"
 #include "sim/vehicle/vehicle.h"
 #include "windshield/windshield.h"
 
@@ -70,26 +71,15 @@ inline constexpr Op kOpTable[32] = {
     kOpWeather, kOpBoot,     kOpSelfTest, kOpDrive,
 };
 
-// ---- guarded host arrays ------------------------------------------------------------------
+// ---- the host's arrays and the values drawn ---------------------------------------------
 
-inline constexpr int kGuard = 16;
-inline constexpr int32_t kGuardValue = 0x5A5A5A5A;
+using cabsim::BufferSource;
+using cabsim::GuardedArray;
+using cabsim::kInterestingDoubleBits;
+using cabsim::kInterestingFloatBits;
+using cabsim::kInterestingInts;
+using cabsim::RandomSource;
 inline constexpr int kHostArrays = 3;
-
-struct HostArray {
-    int32_t raw[kGuard + kChannelCount + kGuard];
-    int32_t* data() { return raw + kGuard; }
-    const int32_t* data() const { return raw + kGuard; }
-    void Fill(int32_t value) {
-        for (int32_t& v : raw) v = kGuardValue;
-        for (int i = 0; i < kChannelCount; ++i) raw[kGuard + i] = value;
-    }
-    bool GuardsIntact() const {
-        for (int i = 0; i < kGuard; ++i)
-            if (raw[i] != kGuardValue || raw[kGuard + kChannelCount + i] != kGuardValue) return false;
-        return true;
-    }
-};
 
 inline bool IsModeCode(int32_t m) {
     switch (m) {
@@ -473,7 +463,7 @@ private:
         return train;
     }
 
-    HostArray arrays_[kHostArrays];
+    GuardedArray arrays_[kHostArrays];
     int32_t snapshot_[kHostArrays][kChannelCount];
     int32_t* nextPanel_ = nullptr;  // what the host passes at its next frame
     int32_t* nextSound_ = nullptr;

@@ -6,7 +6,7 @@ file(GLOB CABSIM_LINT_SOURCES CONFIGURE_DEPENDS ${CABSIM_SIM_DIR}/lint/*.cpp ${C
 set(CABSIM_COMMON_SOURCES
     host/plugin.cpp host/guard.cpp host/platform.cpp
     scenario/scenario.cpp scenario/condition.cpp scenario/beacon_table.cpp scenario/text_check.cpp scenario/fields.cpp
-    vehicle/vehicle.cpp
+    vehicle/vehicle.cpp route/route_model.cpp
     run/run.cpp run/shown.cpp run/trace.cpp run/chart.cpp run/interventions.cpp run/expectations.cpp run/signals.cpp
     run/stations.cpp run/script.cpp run/progress.cpp run/recording.cpp run/contract.cpp run/driver.cpp run/beacon_record.cpp run/figures.cpp
     report/report.cpp)

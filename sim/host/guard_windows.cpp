@@ -65,6 +65,14 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* info) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// A stack overflow is taken first, before the system walks the overflowed thread's frames for
+// handlers: that walk needs more stack than the few kilobytes left (under wine it faults again and
+// the thread dies without a report). No frame can recover from it, so nothing is lost.
+LONG WINAPI OnStackOverflow(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+    return OnException(info);
+}
+
 void OnAbort(int) {
     if (Guard::Armed() && Guard::InCall()) Guard::Fault("crashed with signal SIGABRT (aborted)");
     if (Guard::Armed()) Guard::Settle();
@@ -102,6 +110,7 @@ void Install() {
             ULONG guarantee = 1 << 15;
             SetThreadStackGuarantee(&guarantee);
             SetUnhandledExceptionFilter(OnException);
+            AddVectoredExceptionHandler(1, OnStackOverflow);
         }
     }
     SetConsoleCtrlHandler(OnStop, TRUE);

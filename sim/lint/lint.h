@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/lint/route_model.h"
+#include "sim/route/route_model.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim::lint {

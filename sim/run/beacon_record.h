@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/lint/route_model.h"
+#include "sim/route/route_model.h"
 #include "sim/run/frame.h"
 #include "sim/run/run.h"
 

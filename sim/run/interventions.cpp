@@ -17,7 +17,7 @@ constexpr double kOverspeedMargin = 9.0;
 
 std::string InterventionLog::Why(const ShownFrame& f, int modeBefore, double permittedBefore) {
     const float v = f.state.speed;
-    char why[160];
+    char why[200];
     if (f.mode == kShownTestMoveTrip) {
         std::snprintf(why, sizeof why, "the train moved during the self-test");
     } else if (f.mode == kShownRollbackTrip) {
@@ -26,7 +26,14 @@ std::string InterventionLog::Why(const ShownFrame& f, int modeBefore, double per
         std::snprintf(why, sizeof why, "overspeed: %.1f km/h against %.0f km/h permitted%s", v, permittedBefore,
                       f.panel[cabsignal::kPanelMode] == kShownCabSignalling ? " (line-speed supervision)" : "");
     } else {
-        std::snprintf(why, sizeof why, "tripped at %.1f km/h in mode %d (authority ends here)", v, modeBefore);
+        // The limit that tripped it took effect in this very frame (a beacon's line speed or
+        // authority end); the pointer showed only the one before.
+        char before[64] = "";
+        if (!std::isnan(permittedBefore))
+            std::snprintf(before, sizeof before, " (%.0f km/h was permitted the frame before)", permittedBefore);
+        std::snprintf(why, sizeof why,
+                      "tripped at %.1f km/h in mode %d: 10 km/h above a lower limit that took effect in this frame%s",
+                      v, modeBefore, before);
     }
     return why;
 }

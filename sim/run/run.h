@@ -63,7 +63,7 @@ struct BeaconEffect {
 };
 
 // One beacon the train passed, and what the protection and the ATO made of it. The effects come
-// from the route model that `cabsim lint` uses (sim/lint/route_model.h); each is held against
+// from the route model that `cabsim lint` uses (sim/route/route_model.h); each is held against
 // the cab's channels in the next frame where a channel shows it (mode, lamps, panel 22, the
 // distance bar), and marked as the model's expectation where none does.
 struct BeaconRead {

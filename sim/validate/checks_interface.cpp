@@ -8,7 +8,7 @@
 #include "sim/host/plugin.h"
 #include "sim/validate/checks.h"
 #include "sim/host/guard.h"
-#include "sim/validate/session.h"
+#include "sim/session/session.h"
 #include "sim/validate/stack_x86.h"
 
 namespace cabsim::validate {
@@ -100,7 +100,7 @@ class ScriptedHost {
 public:
     explicit ScriptedHost(Plugin& p) : p_(p) {
         for (GuardedArray& a : arrays_)
-            for (int32_t& v : a.raw) v = kGuardValue;
+            for (int32_t& v : a.raw) v = kHostGuardValue;
     }
     template <class F>
     void Call(const char* what, F&& f) {

@@ -7,7 +7,7 @@
 
 #include "sim/validate/alloc_count.h"
 #include "sim/validate/checks.h"
-#include "sim/validate/session.h"
+#include "sim/session/session.h"
 
 namespace cabsim::validate {
 
@@ -16,18 +16,18 @@ namespace {
 constexpr const char* kHostilePart = "hostile";
 
 // Guard entries on both sides of every host array keep their value.
-class BoundsObserver : public Observer {
+class BoundsObserver : public SessionObserver {
 public:
     bool After(const Session& s) override {
         for (int a = 0; a < Session::kArrays; ++a) {
             const int at = s.array(a).BrokenGuard();
             if (at == 0) continue;
-            const int32_t now = s.array(a).raw[kGuard + at];
+            const int32_t now = s.array(a).raw[kHostGuard + at];
             char text[200];
             std::snprintf(text, sizeof text,
                           ": wrote entry %d of the %s array, outside its entries 0..255 (guard 0x%08" PRIX32
                           " is now 0x%08" PRIX32 ")",
-                          at, s.ArrayRole(a), static_cast<uint32_t>(kGuardValue), static_cast<uint32_t>(now));
+                          at, s.ArrayRole(a), static_cast<uint32_t>(kHostGuardValue), static_cast<uint32_t>(now));
             failure = s.Describe() + text;
             return false;
         }
@@ -37,7 +37,7 @@ public:
 };
 
 // Host arrays other than the current frame's keep their entries.
-class StaleObserver : public Observer {
+class StaleObserver : public SessionObserver {
 public:
     void Before(const Session& s) override {
         for (int a = 0; a < Session::kArrays; ++a) {
@@ -50,7 +50,7 @@ public:
             if (s.panelArray() == a) everPassed_[a] = "panel";
             if (s.soundArray() == a) everPassed_[a] = "sound";
             if (!watched_[a]) continue;
-            for (int i = 0; i < kEntries; ++i) {
+            for (int i = 0; i < kHostEntries; ++i) {
                 if (s.array(a).data()[i] == before_[a][i]) continue;
                 char text[240];
                 if (everPassed_[a] != nullptr)
@@ -73,11 +73,11 @@ public:
 private:
     bool watched_[Session::kArrays] = {};
     const char* everPassed_[Session::kArrays] = {};
-    int32_t before_[Session::kArrays][kEntries];
+    int32_t before_[Session::kArrays][kHostEntries];
 };
 
 // Counts the heap allocations made inside every call after Load.
-class AllocObserver : public Observer {
+class AllocObserver : public SessionObserver {
 public:
     void Before(const Session&) override { AllocCountOpen(); }
     bool After(const Session& s) override {

@@ -10,7 +10,7 @@
 #include "sim/host/platform.h"
 #include "sim/validate/channel_names.h"
 #include "sim/validate/checks.h"
-#include "sim/validate/session.h"
+#include "sim/session/session.h"
 
 namespace cabsim::validate {
 
@@ -18,7 +18,7 @@ namespace {
 
 Result Fail(std::string details) { return Result{Status::Failed, std::move(details)}; }
 
-SessionPlan Plausible(const Context& ctx, Vehicle v = kBatteryVehicle) {
+SessionPlan Plausible(const Context& ctx, NotchRanges v = kBatteryVehicle) {
     SessionPlan plan;
     plan.seed = ctx.seed;
     plan.calls = SessionCalls(ctx.strictness);
@@ -31,8 +31,8 @@ SessionPlan Plausible(const Context& ctx, Vehicle v = kBatteryVehicle) {
 // What a call leaves: the handles of the last frame and both arrays of the current frame.
 struct State {
     HandleOutput handles{};
-    int32_t panel[kEntries] = {};
-    int32_t sound[kEntries] = {};
+    int32_t panel[kHostEntries] = {};
+    int32_t sound[kHostEntries] = {};
     static State Of(const Session& s) {
         State st;
         st.handles = s.handles();
@@ -56,7 +56,7 @@ uint64_t Digest(const State& st) {
 
 // One process's session: a digest after every call, or (part "at-N") the whole state after
 // call N and the call itself.
-class Recorder : public Observer {
+class Recorder : public SessionObserver {
 public:
     explicit Recorder(int64_t stopAt) : stopAt_(stopAt) {}
     bool After(const Session& s) override {
@@ -119,7 +119,7 @@ std::string FirstDifference(const State& a, const State& b) {
     for (int panel = 1; panel >= 0; --panel) {
         const int32_t* x = panel ? a.panel : a.sound;
         const int32_t* y = panel ? b.panel : b.sound;
-        for (int i = 0; i < kEntries; ++i) {
+        for (int i = 0; i < kHostEntries; ++i) {
             if (x[i] == y[i]) continue;
             std::snprintf(text, sizeof text, ": %" PRId32 " in the first process, %" PRId32 " in the second", x[i], y[i]);
             return ChannelName(panel != 0, i) + text;
@@ -174,7 +174,7 @@ Result RunDeterminism(const Context& ctx) {
 
 namespace {
 
-class FrameTimer : public Observer {
+class FrameTimer : public SessionObserver {
 public:
     explicit FrameTimer(size_t expected) { ns.reserve(expected); }
     bool After(const Session& s) override {
@@ -226,9 +226,9 @@ Result RunFrameCost(const Context& ctx) {
 
 namespace {
 
-class HandleObserver : public Observer {
+class HandleObserver : public SessionObserver {
 public:
-    explicit HandleObserver(Vehicle v) : v_(v) {}
+    explicit HandleObserver(NotchRanges v) : v_(v) {}
     bool After(const Session& s) override {
         if (!s.frame()) return true;
         const HandleOutput& h = s.handles();
@@ -254,10 +254,10 @@ public:
     int64_t outside = 0;
 
 private:
-    Vehicle v_;
+    NotchRanges v_;
 };
 
-std::string VehicleText(Vehicle v) {
+std::string VehicleText(NotchRanges v) {
     return std::to_string(v.brake) + " service brake notches, emergency " + std::to_string(v.emergency()) + ", " +
            std::to_string(v.power) + " power notches";
 }
@@ -266,10 +266,10 @@ std::string VehicleText(Vehicle v) {
 
 Result RunHandles(const Context& ctx) {
     std::string error;
-    std::vector<Vehicle> vehicles = {kBatteryVehicle};
+    std::vector<NotchRanges> vehicles = {kBatteryVehicle};
     if (ctx.strictness >= kMaxStrictness) vehicles.push_back(kSmallVehicle);
     std::string passed, warning;
-    for (const Vehicle& v : vehicles) {
+    for (const NotchRanges& v : vehicles) {
         Plugin p;
         if (!p.Open(ctx.library, error)) return Unbound(error);
         HandleObserver obs(v);

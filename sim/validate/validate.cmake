@@ -7,7 +7,7 @@ endif()
 target_sources(cabsim_lib PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/check.cpp ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/checks_interface.cpp ${CMAKE_CURRENT_LIST_DIR}/checks_memory.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/checks_session.cpp ${CMAKE_CURRENT_LIST_DIR}/session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/checks_session.cpp
     ${VALIDATE_PROCESS_SIDE}
     ${CMAKE_CURRENT_LIST_DIR}/alloc_count.cpp ${CMAKE_CURRENT_LIST_DIR}/compare.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stack_x86.cpp)

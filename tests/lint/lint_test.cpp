@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "sim/lint/lint.h"
-#include "sim/lint/route_model.h"
+#include "sim/route/route_model.h"
 #include "sim/run/beacon_record.h"
 #include "plugin/channels.h"
 #include "sim/scenario/beacon_table.h"

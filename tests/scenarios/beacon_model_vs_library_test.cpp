@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/run/run.h"
+#include "tests/scenarios/built_library.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -85,12 +86,9 @@ TEST(BeaconModelAgainstLibrary, EveryEffectTheCabShowsIsTheOneTheTableStates) {
     for (uint32_t seed = 1; seed <= 1000; ++seed) {
         const std::string text = RandomScenario(seed);
         const Scenario s = ReadScenarioText(text, "random-" + std::to_string(seed) + ".toml");
-        RunOptions opts;
-        opts.library = CABSIM_TEST_LIBRARY;
-        opts.chart = false;
         Results res;
         std::string error;
-        ASSERT_TRUE(cabsim::Run(s, opts, res, error)) << error;
+        ASSERT_TRUE(RunOnBuiltLibrary(s, res, error)) << error;
         for (const BeaconRead& b : res.beacons) {
             for (const BeaconEffect& e : b.effects) effectsSeen += e.seen == BeaconEffect::Seen::Seen;
             if (b.agrees) continue;

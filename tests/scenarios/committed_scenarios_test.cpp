@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/run/run.h"
+#include "tests/scenarios/built_library.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -25,12 +26,9 @@ class CommittedScenario : public ::testing::TestWithParam<std::string> {
 protected:
     Results RunIt() {
         const Scenario s = ReadScenario(std::string(CABSIM_SCENARIO_DIR) + "/" + GetParam() + ".toml");
-        RunOptions opts;
-        opts.library = CABSIM_TEST_LIBRARY;
-        opts.chart = false;
         Results res;
         std::string error;
-        EXPECT_TRUE(cabsim::Run(s, opts, res, error)) << error;
+        EXPECT_TRUE(RunOnBuiltLibrary(s, res, error)) << error;
         return res;
     }
 };

@@ -10,28 +10,13 @@
 #include "plugin/atsplugin.h"
 #include "plugin/confload.h"
 #include "protection/protection.h"
+#include "sim/session/host_array.h"
 #include "windshield/windshield.h"
 
 namespace cabsignal::test {
 
-inline constexpr int kGuard = 16;
-inline constexpr int32_t kGuardValue = 0x5A5A5A5A;
-
 // 256 host entries with guard entries before and after, to catch any write outside.
-struct GuardedArray {
-    int32_t raw[kGuard + kChannelCount + kGuard];
-    explicit GuardedArray(int32_t fill = 0) {
-        for (int32_t& v : raw) v = kGuardValue;
-        for (int i = 0; i < kChannelCount; ++i) raw[kGuard + i] = fill;
-    }
-    int32_t* data() { return raw + kGuard; }
-    int32_t& operator[](int i) { return raw[kGuard + i]; }
-    bool GuardsIntact() const {
-        for (int i = 0; i < kGuard; ++i)
-            if (raw[i] != kGuardValue || raw[kGuard + kChannelCount + i] != kGuardValue) return false;
-        return true;
-    }
-};
+using cabsim::GuardedArray;
 
 class Cab : public ::testing::Test {
 protected:

@@ -23,7 +23,7 @@ protected:
         sound[kSoundChime] = kSilence;
         sound[kSoundOverspeed] = kSilence;
     }
-    bool Chimed() const { return sound.raw[kGuard + kSoundChime] == kSoundPlayOnce; }
+    bool Chimed() const { return sound[kSoundChime] == kSoundPlayOnce; }
     // The host reports motion only through the frame; a key event sees the last frame's speed.
     void Move(float speed) {
         state.speed = speed;

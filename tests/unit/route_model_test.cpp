@@ -1,7 +1,7 @@
-// The workbench's route model (sim/lint/route_model.h), which `cabsim lint`, the run's beacon
+// The workbench's route model (sim/route/route_model.h), which `cabsim lint`, the run's beacon
 // record and docs/channels.md are built on, held against the library: the same correction
 // windows, door-indication locations, line-speed coding and follow entries.
-#include "sim/lint/route_model.h"
+#include "sim/route/route_model.h"
 #include "tests/unit/fixture.h"
 
 namespace cabsignal::test {

@@ -92,6 +92,10 @@ foreach(case IN LISTS faulty_libraries)
     list(GET parts 0 way)
     list(GET parts 1 regex)
     list(GET parts 2 last)
+    set(timeout "")
+    if(way STREQUAL "hang")
+        set(timeout -DCALL_TIMEOUT=2)
+    endif()
     add_library(hostile_${way} SHARED ${PROJECT_SOURCE_DIR}/tests/hostile/standin.cpp)
     cabsignal_plugin_library(hostile_${way})
     string(TOUPPER ${way} WAY)
@@ -101,7 +105,7 @@ foreach(case IN LISTS faulty_libraries)
     add_test(NAME ${tag}.cabsim.library_fault.${way}
         COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:hostile_${way}>
                 -DSCENARIO=${PROJECT_SOURCE_DIR}/tests/hostile/base.toml -DDIR=${out}/fault_${way}
-                "-DEXPECT_ERR=cabsim: library fault: ${regex}" "-DLAST_CALL=${last}"
+                "-DEXPECT_ERR=cabsim: library fault: ${regex}" "-DLAST_CALL=${last}" ${timeout}
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/library_fault.cmake)
     set_tests_properties(${tag}.cabsim.library_fault.${way} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 endforeach()

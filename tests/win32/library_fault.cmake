@@ -1,9 +1,15 @@
 # A library that faults inside a call: cabsim.exe names the fault, the call and the place, exits 3,
 # keeps the call log up to that call and leaves nothing else in the output folder.
 #   cmake -DCABSIM=<;-list that starts cabsim> -DLIBRARY=<dll> -DSCENARIO=<toml> -DDIR=<output folder>
-#         -DEXPECT_ERR=<regex> -DLAST_CALL=<regex of the log's last line> -P library_fault.cmake
+#         -DEXPECT_ERR=<regex> -DLAST_CALL=<regex of the log's last line> [-DCALL_TIMEOUT=<s>]
+#         -P library_fault.cmake
+# Only the hang case is about the time limit; the others get a limit that a loaded machine's wine,
+# slow to unwind a stack overflow, stays well inside.
+if(NOT DEFINED CALL_TIMEOUT)
+    set(CALL_TIMEOUT 30)
+endif()
 file(REMOVE_RECURSE ${DIR})
-execute_process(COMMAND ${CABSIM} --no-progress --call-timeout 2 --library ${LIBRARY} ${SCENARIO}
+execute_process(COMMAND ${CABSIM} --no-progress --call-timeout ${CALL_TIMEOUT} --library ${LIBRARY} ${SCENARIO}
                         --out ${DIR} --record ${DIR}/calls.log
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 3)

@@ -1,4 +1,4 @@
-#include "sim/validate/session.h"
+#include "sim/session/session.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -10,7 +10,7 @@
 #include "plugin/interface.h"
 #include "sim/host/guard.h"
 
-namespace cabsim::validate {
+namespace cabsim {
 
 namespace {
 // The host clock is a 32-bit integer that wraps.
@@ -19,9 +19,6 @@ int32_t Later(int32_t t, int64_t ms) {
 }
 }  // namespace
 
-using cabsignal::fuzz::kInterestingDoubleBits;
-using cabsignal::fuzz::kInterestingFloatBits;
-using cabsignal::fuzz::kInterestingInts;
 
 const char* ValuesName(Values v) {
     switch (v) {
@@ -35,25 +32,14 @@ const char* ValuesName(Values v) {
 
 int64_t SessionCalls(int strictness) { return int64_t{40000} << (strictness - 1); }
 
-int GuardedArray::BrokenGuard() const {
-    for (int i = 0; i < kGuard; ++i)
-        if (raw[i] != kGuardValue) return i - kGuard;
-    for (int i = 0; i < kGuard; ++i)
-        if (raw[kGuard + kEntries + i] != kGuardValue) return kEntries + i;
-    return 0;
-}
-
 Session::Session(Plugin& plugin, const SessionPlan& plan)
     : plugin_(plugin),
       plan_(plan),
       rng_(plan.seed),
       vehicle_(SessionTrain(plan.vehicle.brake, plan.vehicle.power)),
       train_(vehicle_, 0.0, 0) {
-    for (int a = 0; a < kArrays; ++a) {
-        for (int32_t& v : arrays_[a].raw) v = kGuardValue;
-        // Distinct contents, so that a write of any value into a stale array shows.
-        for (int i = 0; i < kEntries; ++i) arrays_[a].data()[i] = 0x11111111 * (a + 1);
-    }
+    // Distinct contents, so that a write of any value into a stale array shows.
+    for (int a = 0; a < kArrays; ++a) arrays_[a].Fill(0x11111111 * (a + 1));
 }
 
 const char* Session::ArrayRole(int i) const {
@@ -96,19 +82,19 @@ void Session::Call(const char* name, F&& f) {
     if (Done()) return;
     ++call_;
     name_ = name;
-    for (Observer* o : *observers_) o->Before(*this);
+    for (SessionObserver* o : *observers_) o->Before(*this);
     DescribeTo(described_, sizeof described_);
     Guard::Enter(described_);
     const auto t0 = std::chrono::steady_clock::now();
     f();
     callNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
     Guard::Leave();
-    for (Observer* o : *observers_)
+    for (SessionObserver* o : *observers_)
         if (!o->After(*this)) stop_ = true;
     frame_ = false;
 }
 
-int64_t Session::Run(const std::vector<Observer*>& observers) {
+int64_t Session::Run(const std::vector<SessionObserver*>& observers) {
     observers_ = &observers;
     Call("Load", [&] { plugin_.Load(); });
     // Half the sessions send the vehicle record before Initialize, half after.
@@ -257,7 +243,7 @@ void Session::NewArray() {
 void Session::Step() {
     static constexpr int32_t kGaps[8] = {20, 20, 16, 33, 50, 100, 10, 20};
     static constexpr int32_t kBeaconTypes[8] = {1, 2, 5, 6, 11, 12, 21, 0};
-    const Vehicle& v = plan_.vehicle;
+    const NotchRanges& v = plan_.vehicle;
     const uint8_t op = U8() % 32;
     if (op < 14) {
         const uint8_t b = U8();
@@ -369,4 +355,4 @@ void Session::Step() {
     }
 }
 
-}  // namespace cabsim::validate
+}  // namespace cabsim

@@ -1,12 +1,13 @@
-// The byte sources and the edge values that the fuzzer's decoder draws from, apart from the core
-// so that any host of the sixteen exports (cabsim validate) can draw the same values.
+// What generated host sessions draw their calls from: a byte source (the fuzz input, or a seeded
+// generator) and the edge values a hostile host passes. The validator's sessions and the fuzzer's
+// decoder draw from these same sources.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 
-namespace cabsignal::fuzz {
+namespace cabsim {
 
 // ---- byte sources -------------------------------------------------------------------------
 
@@ -106,4 +107,4 @@ inline constexpr uint64_t kInterestingDoubleBits[] = {
     0x416312D000000000ull,  // 1e7
 };
 
-}  // namespace cabsignal::fuzz
+}  // namespace cabsim

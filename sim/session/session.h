@@ -11,25 +11,26 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/values.h"
 #include "plugin/records.h"
 #include "sim/host/plugin.h"
+#include "sim/session/host_array.h"
+#include "sim/session/values.h"
 #include "sim/vehicle/vehicle.h"
 
-namespace cabsim::validate {
+namespace cabsim {
 
 // The notch ranges of a vehicle record: service brake notches 1..brake, the emergency brake
 // brake + 1, power notches 1..power.
-struct Vehicle {
+struct NotchRanges {
     int32_t brake;
     int32_t power;
     int32_t emergency() const { return brake + 1; }
 };
 // The battery's vehicle: eight service notches and the emergency notch 9, which the fixed
 // notches of this project's library assume.
-inline constexpr Vehicle kBatteryVehicle{8, 5};
+inline constexpr NotchRanges kBatteryVehicle{8, 5};
 // The smaller vehicle tried at the highest strictness.
-inline constexpr Vehicle kSmallVehicle{4, 3};
+inline constexpr NotchRanges kSmallVehicle{4, 3};
 
 enum class Values {
     Plausible,      // what a host passes on a normal run
@@ -42,32 +43,18 @@ const char* ValuesName(Values v);
 struct SessionPlan {
     uint64_t seed = 1;
     int64_t calls = 50000;
-    Vehicle vehicle = kBatteryVehicle;
+    NotchRanges vehicle = kBatteryVehicle;
     Values values = Values::Plausible;
 };
 
 // Session length by strictness.
 int64_t SessionCalls(int strictness);
 
-inline constexpr int kEntries = 256;
-inline constexpr int kGuard = 16;
-inline constexpr int32_t kGuardValue = 0x5A5A5A5A;
-
-// A host array of 256 entries with guard entries on both sides.
-struct GuardedArray {
-    int32_t raw[kGuard + kEntries + kGuard];
-    int32_t* data() { return raw + kGuard; }
-    const int32_t* data() const { return raw + kGuard; }
-    // The first guard entry that changed, as an index relative to data() (-16..-1, 256..271),
-    // or 0 when they are intact.
-    int BrokenGuard() const;
-};
-
 class Session;
 
-class Observer {
+class SessionObserver {
 public:
-    virtual ~Observer() = default;
+    virtual ~SessionObserver() = default;
     virtual void Before(const Session&) {}
     // False ends the session after this call.
     virtual bool After(const Session&) = 0;
@@ -80,7 +67,7 @@ public:
     Session(Plugin& plugin, const SessionPlan& plan);
 
     // Runs the whole session; returns the number of calls made.
-    int64_t Run(const std::vector<Observer*>& observers);
+    int64_t Run(const std::vector<SessionObserver*>& observers);
 
     // ---- what observers read ----
     const SessionPlan& plan() const { return plan_; }
@@ -132,12 +119,12 @@ private:
 
     Plugin& plugin_;
     SessionPlan plan_;
-    cabsignal::fuzz::RandomSource rng_;
-    const std::vector<Observer*>* observers_ = nullptr;
+    RandomSource rng_;
+    const std::vector<SessionObserver*>* observers_ = nullptr;
     GuardedArray arrays_[kArrays];
     int nextPanel_ = 0, nextSound_ = 1;    // what the host passes at its next frame
     int framePanel_ = -1, frameSound_ = -1;
-    cabsim::Vehicle vehicle_;
+    Vehicle vehicle_;
     VehicleModel train_;
     ATS_VEHICLESTATE st_{};
     HandleOutput out_{};
@@ -154,4 +141,4 @@ private:
     ATS_VEHICLESPEC vehicleRecord_{};
 };
 
-}  // namespace cabsim::validate
+}  // namespace cabsim

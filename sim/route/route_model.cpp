@@ -1,4 +1,4 @@
-#include "sim/lint/route_model.h"
+#include "sim/route/route_model.h"
 
 #include <cstdio>
 

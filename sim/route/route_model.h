@@ -1,7 +1,7 @@
 // How the protection and the ATO read a route: the fixed locations and thresholds the library
 // is built with, and what one beacon means to each of them. Shared by the route checks
-// (`cabsim lint`) and by the run's record of the beacons the train passed, so both say the same
-// thing. tests/unit/route_model_test.cpp holds this model against the library itself.
+// (`cabsim lint`), the run's record of the beacons the train passed and the channel page, so all
+// say the same thing. tests/unit/route_model_test.cpp holds this model against the library itself.
 #pragma once
 
 #include <array>
