@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,10 +18,10 @@
 #include "sim/cli/output.h"
 #include "sim/cli/shell.h"
 #include "sim/cli/usage.h"
+#include "sim/host/guard.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/validate/check.h"
-#include "sim/host/guard.h"
 #include "sim/validate/process.h"
 
 namespace cabsim {
@@ -29,33 +30,18 @@ namespace {
 
 using namespace cabsim::validate;
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+// A JSON document as printed: indented, any byte that is not UTF-8 (a library's path may hold
+// such) written as U+FFFD rather than refused.
+void PrintJson(const nlohmann::ordered_json& doc) {
+    std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
 }
 
 void List(bool json) {
     if (json) {
-        std::printf("[\n");
-        bool first = true;
-        for (const Check& c : Checks()) {
-            std::printf("%s  {\"id\": %s, \"strictness\": %d, \"description\": %s}", first ? "" : ",\n",
-                        JsonString(c.id).c_str(), c.level, JsonString(c.description).c_str());
-            first = false;
-        }
-        std::printf("\n]\n");
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const Check& c : Checks())
+            list.push_back({{"id", c.id}, {"strictness", c.level}, {"description", c.description}});
+        PrintJson(list);
         return;
     }
     for (const Check& c : Checks()) std::printf("%-16s %d  %s\n", c.id, c.level, c.description);
@@ -177,7 +163,7 @@ int ValidateCommand(int argc, char** argv) {
     }
 
     Output out(!json);
-    std::string results;  // the JSON array, with --json
+    nlohmann::ordered_json results = nlohmann::ordered_json::array();  // with --json
     char head[160];
     std::snprintf(head, sizeof head, "strictness %d, seed %" PRIu64 ", at most %g s per check and %g s per call",
                   strictness, seed, timeout, callTimeout);
@@ -209,10 +195,8 @@ int ValidateCommand(int argc, char** argv) {
         }
         line += " [" + std::to_string(ms) + " ms]";
         out.Line(line);
-        char fields[160];
-        std::snprintf(fields, sizeof fields, "{\"id\": %s, \"status\": \"%s\", \"ms\": %lld, \"details\": ",
-                      JsonString(c.id).c_str(), StatusWord(r.status), static_cast<long long>(ms));
-        results += (results.empty() ? "    " : ",\n    ") + std::string(fields) + JsonString(details) + "}";
+        results.push_back({{"id", c.id}, {"status", StatusWord(r.status)}, {"ms", static_cast<long long>(ms)},
+                           {"details", details}});
         const JunitCase::Outcome outcome = r.status == Status::Failed    ? JunitCase::Failed
                                            : r.status == Status::Crashed ? JunitCase::Error
                                            : r.status == Status::Skipped ? JunitCase::Skipped
@@ -244,11 +228,9 @@ int ValidateCommand(int argc, char** argv) {
              std::to_string(failed) + " failed, " + count(warnings, "warning") + ", " + std::to_string(skipped) +
              " skipped, " + count(info, "figure"));
     if (json) {
-        std::printf("{\n  \"library\": %s,\n  \"strictness\": %d,\n  \"seed\": %" PRIu64
-                    ",\n  \"checks\": [\n%s\n  ],\n  \"passed\": %d, \"failed\": %d, \"warnings\": %d, "
-                    "\"skipped\": %d, \"figures\": %d\n}\n",
-                    JsonString(library).c_str(), strictness, seed, results.c_str(), passed, failed, warnings, skipped,
-                    info);
+        PrintJson({{"library", library}, {"strictness", strictness}, {"seed", seed}, {"checks", results},
+                   {"passed", passed}, {"failed", failed}, {"warnings", warnings}, {"skipped", skipped},
+                   {"figures", info}});
     }
     if (outputs.Size() > 0) {
         std::string error;

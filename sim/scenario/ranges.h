@@ -16,6 +16,10 @@ inline constexpr double kMaxPressure = 1.0e7;             // brake-cylinder pres
 inline constexpr double kMaxPressureRate = 1.0e9;         // pressure rise and fall per s
 inline constexpr double kMaxResistance = 20.0;            // each of a, b, c in a + b v + c v^2
 inline constexpr double kMaxGradient = 1000.0;            // per mille, either way
+inline constexpr double kMaxBrakeDelay = 10.0;            // s from a brake notch change to the cylinders following it
+inline constexpr double kMinAdhesion = 0.05;              // m/s^2: the least grip a rail gives (below: no train moves)
+inline constexpr double kMinLoad = 0.25, kMaxLoad = 4.0;  // the train's mass over the mass of its tables
+inline constexpr double kMinStep = 0.001;                 // s: the shortest frame a scenario may have (run.step)
 inline constexpr double kMaxSpeed = 10000.0;              // km/h: traction speeds, speed expectations
 inline constexpr int kMaxKey = 15;                        // the host's keys are 0 to 15
 inline constexpr int kMaxHorn = 2;                        // horn types 0 to 2

@@ -269,7 +269,7 @@ void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
     const std::string p = "vehicle";
     r.CheckKeys(t, p, {"brake_notches", "power_notches", "traction", "brake_decel", "emergency_decel",
                        "brake_pressure", "emergency_pressure", "pressure_rise", "pressure_fall", "resistance",
-                       "gradient"});
+                       "gradient", "brake_delay", "adhesion", "load"});
     v.brakeNotches = r.Int(t, p, "brake_notches", true, 8);
     v.powerNotches = r.Int(t, p, "power_notches", true, 5);
     r.Require(v.brakeNotches >= 1 && v.brakeNotches <= 8, *t.get("brake_notches"), "vehicle.brake_notches",
@@ -320,6 +320,10 @@ void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
     v.pressureFall = r.NumIn(t, p, "pressure_fall", false, 300000.0, 0.0, kMaxPressureRate, "per s");
     if (const toml::node* n = t.get("pressure_rise")) r.Require(v.pressureRise > 0, *n, "vehicle.pressure_rise", "must be positive");
     if (const toml::node* n = t.get("pressure_fall")) r.Require(v.pressureFall > 0, *n, "vehicle.pressure_fall", "must be positive");
+
+    v.brakeDelay = r.NumIn(t, p, "brake_delay", false, 0.0, 0.0, kMaxBrakeDelay, "s");
+    v.adhesion = r.NumIn(t, p, "adhesion", false, 0.0, kMinAdhesion, kMaxAcceleration, "m/s^2");
+    v.load = r.NumIn(t, p, "load", false, 1.0, kMinLoad, kMaxLoad, "");
 
     std::vector<double> res = r.NumbersIn(t, p, "resistance", false, 0.0, kMaxResistance, "");
     if (const toml::node* n = t.get("resistance")) {
@@ -625,7 +629,7 @@ Scenario FromTable(const toml::table& root, const std::string& path, std::string
     r.CheckKeys(*run, "run", {"step", "start_time", "end_time", "end_position", "start_position", "initialize",
                              "report_doors"});
     s.step = r.Num(*run, "run", "step", false, 1.0 / 60.0);
-    if (run->get("step") != nullptr && !(s.step >= 0.001 && s.step <= 1.0))
+    if (run->get("step") != nullptr && !(s.step >= kMinStep && s.step <= 1.0))
         r.Fail(run->get("step")->source(), "run.step", "must lie between 0.001 and 1 s");
     s.startTime = r.Num(*run, "run", "start_time", false, 0.0);
     if (run->get("start_time") != nullptr && !(s.startTime >= 0 && s.startTime < kMaxScenarioSeconds))

@@ -1,5 +1,7 @@
 #include "sim/vehicle/vehicle.h"
 
+#include "sim/scenario/ranges.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,8 +30,29 @@ Vehicle UniformVehicle(int brakeNotches, int powerNotches, double topAccel, doub
     return v;
 }
 
-VehicleModel::VehicleModel(const Vehicle& v, double position, int brake) : veh_(&v), x_(position) {
+VehicleModel::VehicleModel(const Vehicle& v, double position, int brake)
+    : veh_(&v), x_(position), commanded_(brake), acting_(brake) {
     p_ = TargetPressure(brake);
+    if (veh_->brakeDelay > 0.0) pending_.resize(static_cast<size_t>(std::ceil(veh_->brakeDelay / kMinStep)) + 2);
+}
+
+// The notch the cylinders follow: the one commanded brakeDelay seconds ago. Without a delay it is
+// the one commanded now, and nothing here runs.
+int VehicleModel::ActingBrake(double dt, int brake) {
+    if (veh_->brakeDelay <= 0.0) return brake;
+    clock_ += dt;
+    if (brake != commanded_ && count_ < pending_.size()) {
+        pending_[(head_ + count_) % pending_.size()] = {clock_ + veh_->brakeDelay, brake};
+        ++count_;
+        commanded_ = brake;
+    }
+    // A change is due once the clock has reached it; the margin absorbs the rounding of the sum of steps.
+    while (count_ > 0 && pending_[head_].first <= clock_ + 1e-9) {
+        acting_ = pending_[head_].second;
+        head_ = (head_ + 1) % pending_.size();
+        --count_;
+    }
+    return acting_;
 }
 
 double VehicleModel::Traction(int notch, double kmh) const {
@@ -75,7 +98,7 @@ double VehicleModel::Gradient() const {
 }
 
 void VehicleModel::Step(double dt, int brake, int power, int reverser) {
-    double target = TargetPressure(brake);
+    double target = TargetPressure(ActingBrake(dt, brake));
     if (p_ < target) p_ = std::min(target, p_ + veh_->pressureRise * dt);
     else if (p_ > target) p_ = std::max(target, p_ - veh_->pressureFall * dt);
 
@@ -84,8 +107,19 @@ void VehicleModel::Step(double dt, int brake, int power, int reverser) {
     const int direction = reverser > 0 ? 1 : (reverser < 0 ? -1 : 0);
     double drive = brake > 0 ? 0.0 : Traction(power, kmh) * direction;
     double slope = -kGravity * Gradient() / 1000.0;
+    double braking = BrakeDecel();
+    // A heavier train gets less from the same forces; the rail takes no more than its adhesion.
+    // At the defaults (load 1, no adhesion limit) neither changes a bit of the result.
+    if (veh_->load != 1.0) {
+        drive /= veh_->load;
+        braking /= veh_->load;
+    }
+    if (veh_->adhesion > 0.0) {
+        drive = std::clamp(drive, -veh_->adhesion, veh_->adhesion);
+        braking = std::min(braking, veh_->adhesion);
+    }
     double force = drive + slope;  // m/s^2 along the line, before friction
-    double friction = BrakeDecel() + veh_->resistA + veh_->resistB * kmh + veh_->resistC * kmh * kmh;
+    double friction = braking + veh_->resistA + veh_->resistB * kmh + veh_->resistC * kmh * kmh;
 
     double v0 = v_;
     double v1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace cabsim {
@@ -23,6 +24,10 @@ struct Vehicle {
     double resistA = 0.0, resistB = 0.0, resistC = 0.0;  // m/s^2 = a + b v + c v^2, v in km/h
     std::vector<double> gradientFrom;               // m, ascending
     std::vector<double> gradient;                   // per mille, positive uphill
+    // What a builder's vehicle file adds to the tables; the defaults are the tables' own train.
+    double brakeDelay = 0.0;  // s from a brake notch change to the cylinders starting to follow it
+    double adhesion = 0.0;    // m/s^2 the rail takes through the wheels, traction and brake; 0: no limit
+    double load = 1.0;        // the train's mass over the mass the traction and brake tables hold for
 };
 
 // A level-line vehicle whose power notch n of N gives n/N of `topAccel` at any speed and whose
@@ -63,12 +68,19 @@ private:
     double Traction(int notch, double kmh) const;
     double BrakeDecel() const;
     double TargetPressure(int brake) const;
+    int ActingBrake(double dt, int brake);
 
     const Vehicle* veh_;  // a pointer, so that a host holding a model stays copyable
     double x_;
     double v_ = 0.0;  // m/s, negative backwards
     double p_ = 0.0;  // brake-cylinder pressure
     mutable size_t gradIdx_ = 0;
+    // Brake notch changes on their way to the cylinders (brakeDelay): a ring of (time due, notch),
+    // sized when the model is made for one change a frame, so a step allocates nothing.
+    std::vector<std::pair<double, int>> pending_;
+    size_t head_ = 0, count_ = 0;
+    double clock_ = 0.0;
+    int commanded_ = 0, acting_ = 0;
 };
 
 }  // namespace cabsim

@@ -75,6 +75,89 @@ TEST(TrainModel, ATrainStartingWithItsBrakeAppliedDoesNotRollOnAClimb) {
     EXPECT_EQ(t.Position(), 1000.0);
 }
 
+// From 60 km/h on the level under notch 8 (1.05 m/s^2): the distance to rest, the pressure the
+// cylinders show half a second after the notch, and the deceleration once they are full (3 to 4 s).
+struct Stop {
+    double distance, decel;
+    float pressureAtHalfSecond;
+};
+Stop BrakeFrom60(const Vehicle& v) {
+    VehicleModel t(v, 0.0, 0);
+    while (t.Speed() < 60.0f) t.Step(kStep, 0, 2, 1);
+    const double from = t.Position();
+    Stop s{0.0, 0.0, 0.0f};
+    float at3 = 0.0f;
+    for (int i = 0; t.Speed() > 0.0f && i < 100000; ++i) {
+        if (i == 30) s.pressureAtHalfSecond = t.Pressure();
+        if (i == 180) at3 = t.Speed();
+        if (i == 240) s.decel = (at3 - t.Speed()) / 3.6;
+        t.Step(kStep, 8, 0, 1);
+    }
+    s.distance = t.Position() - from;
+    return s;
+}
+// Full power from rest for 2 s (notch 2: 1.0 m/s^2 at rest, 0.95 at 7 km/h): the speed reached, km/h.
+float Start(const Vehicle& v) {
+    VehicleModel t(v, 0.0, 0);
+    Drive(t, 2.0, 0, 2, 1);
+    return t.Speed();
+}
+
+TEST(TrainModel, ResponseFiguresChangeTheStopAndTheStartAsABuilderExpects) {
+    const Vehicle base = TestTrain();  // resistance 0.01 m/s^2
+    const Stop plain = BrakeFrom60(base);
+    ASSERT_NEAR(plain.decel, 1.06, 0.01);
+    struct Case {
+        const char* what;
+        void (*change)(Vehicle&);
+        double decel;        // m/s^2 once the cylinders are full
+        double startKmh;     // after 2 s of full power
+        bool braking;        // the cylinders have pressure half a second after the notch
+        double lateMetres;   // the stop is this much longer than one at the same deceleration without delay
+    } cases[] = {
+        {"the tables' train", [](Vehicle&) {}, 1.06, 6.96, true, 0.0},
+        // The notch acts 0.8 s late: the train runs on at 60 km/h (16.7 m/s) meanwhile.
+        {"brake delay 0.8 s", [](Vehicle& v) { v.brakeDelay = 0.8; }, 1.06, 6.96, false, 16.67 * 0.8},
+        // Twice the mass: the same brake and traction forces give half the deceleration and acceleration.
+        {"load 2", [](Vehicle& v) { v.load = 2.0; }, 0.535, 3.47, true, 0.0},
+        // Wet rail: notch 8 wants 1.05 m/s^2 and gets 0.6; full power wants 1.0 and gets 0.6.
+        {"adhesion 0.6", [](Vehicle& v) { v.adhesion = 0.6; }, 0.61, 2.0 * 0.59 * 3.6, true, 0.0},
+        // Dry rail takes everything the tables ask.
+        {"adhesion 3", [](Vehicle& v) { v.adhesion = 3.0; }, 1.06, 6.96, true, 0.0},
+    };
+    for (const Case& c : cases) {
+        Vehicle v = base;
+        c.change(v);
+        const Stop s = BrakeFrom60(v);
+        EXPECT_NEAR(s.decel, c.decel, 0.01) << c.what;
+        EXPECT_NEAR(Start(v), c.startKmh, 0.05) << c.what;
+        EXPECT_EQ(s.pressureAtHalfSecond > 0.0f, c.braking) << c.what << ": pressure " << s.pressureAtHalfSecond;
+        if (std::fabs(c.decel - plain.decel) < 0.01) {
+            EXPECT_NEAR(s.distance, plain.distance + c.lateMetres, 0.5) << c.what;
+        } else {
+            EXPECT_GT(s.distance, plain.distance * 1.5) << c.what;  // a weaker brake stops much later
+        }
+    }
+    // Every figure at its default is the tables' train, bit for bit.
+    Vehicle same = base;
+    same.load = 1.0;
+    same.adhesion = 0.0;
+    same.brakeDelay = 0.0;
+    EXPECT_EQ(BrakeFrom60(same).distance, plain.distance);
+}
+
+TEST(TrainModel, ADelayedBrakeFollowsEveryNotchInOrder) {
+    Vehicle v = TestTrain();
+    v.brakeDelay = 0.5;
+    VehicleModel t(v, 0.0, 0);
+    Drive(t, 0.25, 4, 0, 1);  // notch 4 commanded; still on its way
+    EXPECT_EQ(t.Pressure(), 0.0f);
+    Drive(t, 0.5, 0, 0, 1);   // released while the application is on its way: 4 arrives, then 0
+    EXPECT_GT(t.Pressure(), 0.0f);
+    Drive(t, 2.0, 0, 0, 1);
+    EXPECT_EQ(t.Pressure(), 0.0f);
+}
+
 struct GradientCase {
     const char* what;
     double permille;

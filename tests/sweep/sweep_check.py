@@ -109,25 +109,29 @@ elif case == "invalid":
     expect(not os.path.exists(d), "an output was left behind")
     p = sweep(d, "--vary", "vehicle.brake_dcel*=1..2:3", rc=2)
     expect("'vehicle.brake_dcel' is not in the scenario" in p.stderr, p.stderr)
-    p = sweep(d, rc=2)
+    p = run(["sweep", os.path.join(source, "scenarios", "startup.toml"), "--no-progress"], 2)
     expect("nothing to vary" in p.stderr, p.stderr)
     p = sweep(d, "--vary", "vehicle.brake_decel*=0.5..1.5", rc=2)
     expect("give the number of grid points" in p.stderr, p.stderr)
 elif case == "table":
-    text = read(scenario) + '\n[sweep]\nvary = ["vehicle.brake_decel*=0.9..1.1:3"]\n'
-    path = os.path.join(out, "with_table.toml")
+    # The committed scenario's own [sweep] table: brake scale x brake delay.
+    p = run(["sweep", scenario, "-l", library, "--plan"], 0)
+    lines = p.stdout.splitlines()
+    expect(len(lines) == 15 * 7, f"{len(lines)} variants planned from the table")
+    expect("--set 'vehicle.brake_decel*=0.6' --set vehicle.brake_delay=0 " in lines[0], lines[0])
+    expect("--set 'vehicle.brake_decel*=1.3' --set vehicle.brake_delay=0.6 " in lines[-1], lines[-1])
+    # The command line's ranges win over the table's.
+    p = run(["sweep", scenario, "-l", library, "--no-progress", "--vary", "vehicle.brake_decel*=0.9..1.1:3",
+             "--junit", os.path.join(out, "t.xml")], 0)
+    expect("3 variants (grid: vehicle.brake_decel*=0.9..1.1:3)" in p.stdout, p.stdout)
+    # A fault in the table is named at its line.
+    text = read(scenario).replace('"vehicle.brake_delay=0..0.6:7"', '"vehicle.brake_delay=0..0.6"')
+    path = os.path.join(out, "bad_table.toml")
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
-    p = run(["sweep", path, "-l", library, "--no-progress", "--junit", os.path.join(out, "t.xml")], 0)
-    expect("3 variants (grid: vehicle.brake_decel*=0.9..1.1:3)" in p.stdout, p.stdout)
-    # The command line's ranges win over the table's.
-    p = run(["sweep", path, "-l", library, "--no-progress", "--vary", "run.start_position=99250..99260:2"], None)
-    expect("2 variants" in p.stdout, p.stdout)
-    bad = read(scenario) + '\n[sweep]\nvary = ["vehicle.brake_decel*=0.9..1.1"]\n'
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(bad)
     p = run(["sweep", path, "-l", library, "--no-progress"], 2)
-    expect("with_table.toml:" in p.stderr and "field 'sweep.vary[0]'" in p.stderr, p.stderr)
+    expect("bad_table.toml:" in p.stderr and "field 'sweep.vary[1]'" in p.stderr and "give the number of grid points" in p.stderr,
+           p.stderr)
 else:
     sys.exit("unknown case " + case)
 print("ok")
