@@ -6,15 +6,12 @@ set(CABSIGNAL_WASM_LINK -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1)
 
 # drive_engine.js: the run loop, vehicle model, route events, call log and report of cabsim with
 # the library linked in, for the drive page. The scenario comes in as its TOML text and is read
-# by cabsim's own reader (toml++, header-only here).
-find_path(CABSIGNAL_TOMLPP_INCLUDE toml++/toml.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-# Only toml++'s and CLI11's folders, not the host's whole include directory with its C library headers.
-set(toml_include ${CMAKE_BINARY_DIR}/tomlplusplus)
-file(MAKE_DIRECTORY ${toml_include})
-file(CREATE_LINK ${CABSIGNAL_TOMLPP_INCLUDE}/toml++ ${toml_include}/toml++ SYMBOLIC)
-
+# by cabsim's own reader (the build's patched toml++, header-only: cabsim_toml).
+# CLI11's folder alone, not the host's whole include directory with its C library headers.
 find_path(CABSIGNAL_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-file(CREATE_LINK ${CABSIGNAL_CLI11_INCLUDE}/CLI ${toml_include}/CLI SYMBOLIC)
+set(cli11_include ${CMAKE_BINARY_DIR}/cli11)
+file(MAKE_DIRECTORY ${cli11_include})
+file(CREATE_LINK ${CABSIGNAL_CLI11_INCLUDE}/CLI ${cli11_include}/CLI SYMBOLIC)
 
 set(REPORT_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 include(${PROJECT_SOURCE_DIR}/sim/report/assets.cmake)
@@ -27,10 +24,8 @@ add_executable(drive_engine
     ${CABSIM_COMMON_SOURCES}
     ${UPLOT_HEADER} ${REPORT_HEADER})
 target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-target_include_directories(drive_engine SYSTEM PRIVATE ${toml_include})
-target_compile_definitions(drive_engine PRIVATE TOML_HEADER_ONLY=1)
 target_compile_options(drive_engine PRIVATE -include ${sim}/drive/compat.h)
-target_link_libraries(drive_engine PRIVATE cabsignal cabsignal_core)
+target_link_libraries(drive_engine PRIVATE cabsignal cabsignal_core cabsim_toml)
 cabsignal_apply_flags(drive_engine)
 # clang also flags a constant that cabsim keeps unused (gcc, which builds cabsim, does not).
 target_compile_options(drive_engine PRIVATE -Wno-unused-const-variable)
@@ -56,9 +51,9 @@ add_executable(cabsim_replay
     ${sim}/host/platform_posix.cpp ${sim}/host/library_static.cpp ${sim}/host/default_library.cpp)
 set_target_properties(cabsim_replay PROPERTIES OUTPUT_NAME cabsim)
 target_include_directories(cabsim_replay PRIVATE ${PROJECT_SOURCE_DIR})
-target_include_directories(cabsim_replay SYSTEM PRIVATE ${toml_include})
+target_include_directories(cabsim_replay SYSTEM PRIVATE ${cli11_include})
 target_compile_definitions(cabsim_replay PRIVATE CABSIM_LIBRARY_NAME="linked")
 target_compile_options(cabsim_replay PRIVATE -include ${sim}/drive/compat.h)
-target_link_libraries(cabsim_replay PRIVATE cabsignal cabsignal_core)
+target_link_libraries(cabsim_replay PRIVATE cabsignal cabsignal_core cabsim_toml)
 target_link_options(cabsim_replay PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 cabsignal_apply_flags(cabsim_replay)

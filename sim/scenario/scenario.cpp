@@ -598,10 +598,6 @@ Scenario ReadScenarioText(std::string_view raw, const std::string& name, const s
                             (c >= 0x80 ? ": not UTF-8: save the scenario as UTF-8 (Save as, Encoding: UTF-8)"
                                        : std::string(": the control character ") + code + ": a scenario is plain text"));
     }
-    if (size_t line = 0, column = 0; !AsciiOutsideStrings(text, line, column)) {
-        throw ScenarioError(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                            ": not valid TOML: a non-ASCII character outside a string or a comment");
-    }
     toml::table root;
     try {
         root = toml::parse(text, name);

@@ -7,11 +7,6 @@
 
 namespace cabsim {
 
-// TOML allows non-ASCII characters only inside strings and comments. The parser cabsim builds
-// on (toml++ 3.3) reaches undefined behaviour when it meets some of them elsewhere, so such a
-// character is found first: returns false with its line and column (1-based, in bytes).
-bool AsciiOutsideStrings(std::string_view text, size_t& line, size_t& column);
-
 // Text as Windows editors and spreadsheets save it. Returns the text without what they add
 // around it: a UTF-8 byte-order mark at the start (Notepad's "UTF-8 with BOM", PowerShell 5) and
 // Ctrl-Z at the end (the end-of-file mark of old DOS tools).

@@ -273,33 +273,6 @@ TEST(Conditions, RejectMalformedTextNamingTheColumn) {
     }
 }
 
-// Non-ASCII text is found outside strings and comments only, wherever a string ends.
-TEST(ScenarioText, NonAsciiOutsideStringsIsFoundWithItsPlace) {
-    struct Case {
-        const char* text;
-        size_t line, column;  // 0: accepted
-    } cases[] = {
-        {"name = \"Z\u00fcrich\"  # caf\u00e9\n", 0, 0},
-        {"name = 'Z\u00fcrich'\n", 0, 0},
-        {"name = \"a \\\" \u00fc\"\n", 0, 0},                  // an escaped quote does not end it
-        {"d = \"\"\"\n\u00fc \"\" \u00fc\n\"\"\"\"\"\n", 0, 0},  // quotes inside, two right before the close
-        {"d = '''\u00fc\n'\u00fc'''\n", 0, 0},
-        {"step = 0.\u0262\n", 1, 10},
-        {"name = \"a\"\n\u00a0x = 1\n", 2, 1},
-        {"name = \"\"\"\u00fc\"\"\" \u00fc\n", 1, 17},  // columns count bytes
-        {"name = 'a\n\u00fc'\n", 2, 1},  // a one-line literal string ends at the line break
-    };
-    for (const Case& c : cases) {
-        size_t line = 0, column = 0;
-        bool ok = AsciiOutsideStrings(c.text, line, column);
-        EXPECT_EQ(ok, c.line == 0) << c.text;
-        if (!ok) {
-            EXPECT_EQ(line, c.line) << c.text;
-            EXPECT_EQ(column, c.column) << c.text;
-        }
-    }
-}
-
 // A scenario and its station table as Windows programs save them: Notepad (a byte-order mark,
 // UTF-16, CRLF), Excel in a locale with decimal commas (semicolons, `sep=;`, TRUE), the ANSI code
 // page, a DOS end-of-file mark, a Windows path in a TOML string.
