@@ -5,8 +5,8 @@
 
 int main(int argc, char** argv) {
     cabsim::UseUtf8(argc, argv);
-    if (argc > 1) {
-        if (const cabsim::Command* c = cabsim::FindCommand(argv[1])) return c->main(argc - 1, argv + 1);
-    }
-    return cabsim::RunCommand(argc, argv);
+    cabsim::SetStartedAs(argv[0]);
+    // From Explorer the window is cabsim's own and closes with it: the session keeps it readable.
+    if (cabsim::OwnConsole()) return cabsim::ExplorerSession(argc, argv);
+    return cabsim::Dispatch(argc, argv);
 }

@@ -19,7 +19,21 @@ constexpr Command kCommands[] = {
     {"__check", ValidateChildCommand, "", ""},
 };
 
+std::string startedAs = "cabsim";
+
 }  // namespace
+
+void SetStartedAs(const char* argv0) {
+    if (argv0 != nullptr && *argv0 != '\0') startedAs = argv0;
+}
+const std::string& StartedAs() { return startedAs; }
+
+int Dispatch(int argc, char** argv) {
+    if (argc > 1) {
+        if (const Command* c = FindCommand(argv[1])) return c->main(argc - 1, argv + 1);
+    }
+    return RunCommand(argc, argv);
+}
 
 std::span<const Command> Commands() { return kCommands; }
 

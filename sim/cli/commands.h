@@ -29,6 +29,14 @@ int ReplayCommand(int argc, char** argv);
 // cabsim drive SCENARIO --html PAGE: write a page in which a person drives the scenario's train.
 int DriveCommand(int argc, char** argv);
 
+// The whole command line: the first argument picks a command, anything else is a scenario to run.
+int Dispatch(int argc, char** argv);
+
+// cabsim started from Explorer, in a console window of its own: with no arguments it says what it
+// is and how to use it; given a file (one dropped on it) it runs that scenario with its outputs
+// beside it; anything else runs as typed. Then it waits for a key, so the window stays readable.
+int ExplorerSession(int argc, char** argv);
+
 struct FieldSetting;
 // The command that runs SCENARIO alone with these settings, as a user types it.
 std::string RerunCommand(const std::string& scenarioPath, const std::string& library,
@@ -48,5 +56,10 @@ std::span<const Command> Commands();
 const Command* FindCommand(const char* name);  // nullptr: no such command
 // The user's commands, one a line, for --help.
 std::string CommandList();
+
+// The program as the user started it (main's argv[0]: "cabsim64", "./cabsim"), for a command
+// that a message asks them to type again.
+void SetStartedAs(const char* argv0);
+const std::string& StartedAs();
 
 }  // namespace cabsim

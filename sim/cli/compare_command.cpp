@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "sim/cli/output_platform.h"
 #include "sim/host/guard.h"
 #include "sim/cli/usage.h"
+#include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
@@ -47,30 +49,43 @@ void OnEarlyEnd(void* context, bool libraryFault) {
     }
 }
 
-#if !defined(_WIN32)
-bool EndsWith(const std::string& s, const char* tail) {
-    const size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-#endif
-
-// Replays `log` into `library` in a child process, writing its trace: this cabsim, or for a
-// Windows DLL on another system the Windows cabsim under wine.
-// `faulted`: the build crashed, hung or ended the process (the child's exit 3).
-bool Replay(const std::string& library, const std::string& log, const std::string& trace,
-            const std::string& wineCabsim, bool& faulted, std::string& error) {
-    std::vector<std::string> argv = {SelfPath(), "replay", log, "--library", library, "--trace", trace};
-#if !defined(_WIN32)
-    if (EndsWith(library, ".dll") || EndsWith(library, ".DLL")) {
-        if (wineCabsim.empty()) {
-            error = library + ": a Windows DLL is replayed by the Windows cabsim under wine: name it with --wine-cabsim";
-            return false;
-        }
-        argv = {"wine", wineCabsim, "replay", log, "--library", library, "--trace", trace};
-    }
-#else
+// The cabsim that runs `library`, as the start of its command line: this one; for a Windows DLL
+// of the other width, the Windows cabsim of that width (cabsim.exe for a 32-bit DLL, cabsim64.exe
+// for a 64-bit one) beside this one; on another system, for any Windows DLL, the Windows cabsim
+// that --wine-cabsim names (or the one of the DLL's width beside it) under wine.
+bool CabsimFor(const std::string& library, const std::string& wineCabsim, std::vector<std::string>& start,
+               std::string& error) {
+    const int bits = WindowsDllBits(library);
+    const char* name = bits == 32 ? "cabsim.exe" : "cabsim64.exe";
+    start = {SelfPath()};
+#if defined(_WIN32)
     (void)wineCabsim;
+    if (bits == 0 || bits == static_cast<int>(sizeof(void*) * 8)) return true;
+    start = {BesideProgram(name)};
+#else
+    if (bits == 0) return true;
+    if (wineCabsim.empty()) {
+        error = library + ": a Windows DLL is replayed by the Windows cabsim under wine: name it with --wine-cabsim";
+        return false;
+    }
+    start = {"wine", PathOf(wineCabsim).filename() == PathOf(name) ? wineCabsim
+                                                                   : Utf8Of(PathOf(wineCabsim).parent_path() / PathOf(name))};
 #endif
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(PathOf(start.back()), ec)) {
+        error = library + ": a " + std::to_string(bits) + "-bit DLL, run by " + name + ", which is not at " +
+                start.back() + " (it comes beside cabsim in the Windows package)";
+        return false;
+    }
+    return true;
+}
+
+// Replays `log` into `library` in a child process, writing its trace, by the cabsim `start` names.
+// `faulted`: the build crashed, hung or ended the process (the child's exit 3).
+bool Replay(const std::vector<std::string>& start, const std::string& library, const std::string& log,
+            const std::string& trace, bool& faulted, std::string& error) {
+    std::vector<std::string> argv = start;
+    argv.insert(argv.end(), {"replay", log, "--library", library, "--trace", trace});
     const std::string out = trace + ".out";
     const ChildExit exit = RunChild(argv, out, kReplayTimeout);
     if (exit.how == ChildExit::Exited && exit.code == 0) return true;
@@ -112,7 +127,8 @@ int CompareCommand(int argc, char** argv) {
     app.add_option("scenario", scenarioPath, "scenario file (TOML)")->required();
     app.add_flag("--all", all, "list every diverging channel over the run, not only the first divergence");
     app.add_option("--wine-cabsim", wineCabsim,
-                   "the Windows cabsim (cabsim.exe or cabsim64.exe) that replays a .dll under wine");
+                   "the Windows cabsim that replays a .dll under wine (cabsim.exe; a DLL of the other width "
+                   "goes to the cabsim of its width beside it)");
     app.allow_windows_style_options(false);  // the same options everywhere; '/' starts a path
     if (const int rc = ParseArguments(app, argc, argv); rc >= 0) return rc;
 
@@ -128,8 +144,15 @@ int CompareCommand(int argc, char** argv) {
         std::fprintf(stderr, "cabsim compare: cannot create a temporary directory\n");
         return kExitInvalid;
     }
+    // Both builds are checked before anything runs: each needs a cabsim of its width.
+    std::string error;
+    std::vector<std::string> startA, startB;
+    if (!CabsimFor(libA, wineCabsim, startA, error) || !CabsimFor(libB, wineCabsim, startB, error)) {
+        std::fprintf(stderr, "cabsim compare: %s\n", error.c_str());
+        return kExitInvalid;
+    }
     const std::string log = scratch.File("calls.log"), traceA = scratch.File("a.trace"), traceB = scratch.File("b.trace");
-    {
+    if (startA.size() == 1 && startA.front() == SelfPath()) {
         std::FILE* f = OpenFile(log, "wb");
         if (f == nullptr) {
             std::fprintf(stderr, "cabsim compare: cannot write %s\n", log.c_str());
@@ -140,7 +163,6 @@ int CompareCommand(int argc, char** argv) {
         opts.record = f;
         opts.chart = false;
         Results res;
-        std::string error;
         Scratch early{log, scratch.path(), libA};
         Guard::Arm(kCallTimeout, OnEarlyEnd, &early);
         const bool ran = Run(s, opts, res, error);
@@ -149,10 +171,19 @@ int CompareCommand(int argc, char** argv) {
             std::fprintf(stderr, "cabsim compare: %s\n", ran ? "cannot write the call log" : error.c_str());
             return kExitInvalid;
         }
+    } else {
+        // LIB_A is of another width: the cabsim of its width runs the scenario and records the calls.
+        std::vector<std::string> record = startA;
+        record.insert(record.end(), {"--quiet", "--no-progress", scenarioPath, "--library", libA, "--record", log});
+        const ChildExit exit = RunChild(record, log + ".out", kReplayTimeout);
+        if (exit.how != ChildExit::Exited || exit.code > kExitFailed) {
+            std::fprintf(stderr, "cabsim compare: running %s through %s failed (%s)\n", scenarioPath.c_str(),
+                         libA.c_str(), exit.describe.c_str());
+            return kExitInvalid;
+        }
     }
-    std::string error;
     bool faulted = false;
-    if (!Replay(libA, log, traceA, wineCabsim, faulted, error) || !Replay(libB, log, traceB, wineCabsim, faulted, error)) {
+    if (!Replay(startA, libA, log, traceA, faulted, error) || !Replay(startB, libB, log, traceB, faulted, error)) {
         std::fprintf(stderr, "cabsim compare: %s\n", error.c_str());
         return faulted ? kExitLibraryFault : kExitInvalid;
     }

@@ -1,16 +1,12 @@
-// A word of a command line as a POSIX shell reads it back: left bare when it is plain, else in
-// single quotes. The rerun commands cabsim prints go through it.
+// A word of a command line as the user's shell reads it back, quoted only when it must be: in
+// double quotes on Windows (cmd and PowerShell), in single quotes for a POSIX shell. The rerun
+// commands cabsim prints go through it; each platform side (sim/host/platform_*.cpp) has its own.
 #pragma once
 
 #include <string>
 
 namespace cabsim {
 
-inline std::string ShellQuote(const std::string& s) {
-    if (!s.empty() && s.find_first_of(" '\"\\$`*?[]{}()<>|&;#~!\t\n") == std::string::npos) return s;
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+std::string ShellQuote(const std::string& word);
 
 }  // namespace cabsim

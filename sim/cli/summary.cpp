@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plugin/channels.h"
+#include "sim/run/figures.h"
 #include "sim/run/recording.h"
 
 #include "sim/sweep/figures.h"
@@ -24,8 +25,7 @@ std::string AtoPhase(int phase) {
 
 void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std::vector<Check>& checks) {
     std::fprintf(out, "%s: %s\n", s.name.c_str(), s.description.c_str());
-    std::fprintf(out, "  ran %.1f s (%lld frames), %.1f m to %.1f m\n", r.endTime, static_cast<long long>(r.frames),
-                 s.startPosition, r.endPosition);
+    std::fprintf(out, "  %s\n", RunFigures(s, r).c_str());
     if (!r.stations.empty()) {
         std::fprintf(out, "\n  %-16s %10s %12s %9s %10s  %-6s %s\n", "station", "arrival s", "stop error m", "dwell s",
                      "depart s", "doors", "ATO with the doors open");
@@ -49,11 +49,7 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
         if (iv.released >= 0) std::snprintf(rel, sizeof rel, "released at %.1f s", iv.released);
         std::fprintf(out, "    %8.1f s  %10.1f m  mode %d  %s; %s\n", iv.time, iv.position, iv.mode, iv.why.c_str(), rel);
     }
-    std::fprintf(out, "  top speed %.1f km/h at %.0f m", r.topSpeed, r.topSpeedAt);
-    if (r.maxOver > -1e8)
-        std::fprintf(out, "; at most %+.1f km/h against the permitted speed shown (%.0f km/h at %.0f m)", r.maxOver,
-                     r.maxOverPermitted, r.maxOverAt);
-    std::fprintf(out, "\n");
+    std::fprintf(out, "  %s\n", SpeedFigures(r).c_str());
     const VigilanceTally v = CountVigilance(r);
     std::fprintf(out, "  vigilance: %d warnings, %d alarms, %d acknowledged\n", v.warnings, v.alarms, v.acknowledged);
     for (const DvsEvent& d : r.dvs) {

@@ -215,9 +215,9 @@ int ValidateCommand(int argc, char** argv) {
             case Status::Failed:
             case Status::Crashed:
                 ++failed;
-                out.Line("  rerun: cabsim validate " + ShellQuote(library) + " --check " + c.id + " --seed " +
+                out.Line("  rerun: " + ShellQuote(StartedAs()) + " validate " + ShellQuote(library) + " --check " + c.id + " --seed " +
                          std::to_string(seed) + " --strictness " + std::to_string(strictness));
-                suite.cases.back().detail = suite.cases.back().message + "\nrerun: cabsim validate " + ShellQuote(library) +
+                suite.cases.back().detail = suite.cases.back().message + "\nrerun: " + ShellQuote(StartedAs()) + " validate " + ShellQuote(library) +
                                             " --check " + c.id + " --seed " + std::to_string(seed) + " --strictness " +
                                             std::to_string(strictness);
                 break;

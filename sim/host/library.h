@@ -26,6 +26,10 @@ private:
     void* handle_ = nullptr;
 };
 
+// The width of a Windows DLL read from its headers: 32 (x86), 64 (x86-64), or 0 when the file
+// is no DLL for either (or cannot be read). The same on every platform.
+int WindowsDllBits(const std::string& path);
+
 // A file that comes with cabsim, in the folder of the running program. A package lays them out
 // so, and the build tree links the library and the drive engine there too; no path of the
 // machine that built cabsim is kept in it.

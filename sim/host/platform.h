@@ -24,6 +24,11 @@ bool IsTerminal(std::FILE* f);
 // own standard output at standard error, so whatever a library prints cannot mix into what
 // cabsim writes there. nullptr when it cannot.
 std::FILE* StdoutAside();
+// Whether the console is cabsim's own: started from Explorer (a double-click, or a file dropped
+// on it) rather than from a command prompt, so the window closes when cabsim ends. False on POSIX.
+bool OwnConsole();
+// Waits for a key when standard input is a console; returns at once otherwise.
+void WaitForKey();
 // UTF-8 in and out: replaces argv by the command line in UTF-8 (Windows hands main the ANSI
 // code page; the strings live until the program ends) and has a Windows console show UTF-8
 // until the program ends.

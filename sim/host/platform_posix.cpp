@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "sim/cli/shell.h"
 #include "sim/host/platform.h"
 
 namespace cabsim {
@@ -23,6 +24,16 @@ std::FILE* StdoutAside() {
         return nullptr;
     }
     return fdopen(own, "wb");
+}
+
+bool OwnConsole() { return false; }  // a terminal stays open after a program ends
+void WaitForKey() {}
+
+std::string ShellQuote(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" '\"\\$`*?[]{}()<>|&;#~!\t\n") == std::string::npos) return word;
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 void UseUtf8(int&, char**&) {}  // POSIX hands main the bytes as typed, terminals take them

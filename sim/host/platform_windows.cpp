@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "sim/cli/shell.h"
 #include "sim/host/platform.h"
 
 namespace cabsim {
@@ -56,6 +57,31 @@ std::string ProgramDir() {
         name.resize(name.size() * 2);  // a long path: try again with room for it
     }
     return Utf8Of(std::filesystem::path(name).parent_path());
+}
+
+bool OwnConsole() {
+    // A command prompt shares its console with the programs it starts; Explorer gives each one
+    // a console window of its own. A process started without a window (the validator's and
+    // compare's children, a service) has a console but no window.
+    DWORD ids[2];
+    return GetConsoleProcessList(ids, 2) == 1 && GetConsoleWindow() != nullptr;
+}
+
+void WaitForKey() {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) return;
+    FlushConsoleInputBuffer(in);
+    INPUT_RECORD r;
+    DWORD n = 0;
+    while (ReadConsoleInputW(in, &r, 1, &n) && n == 1)
+        if (r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown) return;
+}
+
+std::string ShellQuote(const std::string& word) {
+    // No Windows file name holds a double quote; these are what cmd or PowerShell would read apart.
+    if (!word.empty() && word.find_first_of(" \t&|<>^()%!;,='`$@{}") == std::string::npos) return word;
+    return "\"" + word + "\"";
 }
 
 bool IsTerminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }

@@ -12,6 +12,7 @@
 #include "plugin/channels.h"
 #include "report_assets.h"
 #include "sim/host/platform.h"
+#include "sim/run/figures.h"
 #include "uplot_assets.h"
 
 namespace cabsim {
@@ -124,6 +125,8 @@ void WriteRun(Json& j, const Scenario& s, const Results& r) {
     Field(j, "maxOverAt", r.maxOverAt, 1);
     Field(j, "maxOverPermitted", r.maxOverPermitted, 0);
     Field(j, "finalMode", static_cast<long long>(r.finalMode));
+    // The summary's own words and rounding, as the terminal shows them.
+    Field(j, "figures", RunFigures(s, r) + ". " + SpeedFigures(r));
     j.Close('}');
 }
 

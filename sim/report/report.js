@@ -83,11 +83,8 @@
   $('title').textContent = D.run.name;
   $('description').textContent = D.run.description;
   const fmt = (v, d) => v === null || v === undefined ? '-' : Number(v).toFixed(d);
-  $('summary').textContent = 'Ran ' + fmt(D.run.endTime, 1) + ' s (' + D.run.frames + ' frames) from ' +
-    fmt(D.run.startPosition, 1) + ' m to ' + fmt(D.run.endPosition, 1) + ' m. Top speed ' + fmt(D.run.topSpeed, 1) +
-    ' km/h at ' + fmt(D.run.topSpeedAt, 0) + ' m' + (D.run.maxOver !== null ? '; at most ' +
-    (D.run.maxOver >= 0 ? '+' : '') + fmt(D.run.maxOver, 1) + ' km/h against the permitted speed shown (' +
-    fmt(D.run.maxOverPermitted, 0) + ' km/h at ' + fmt(D.run.maxOverAt, 0) + ' m)' : '') + '. ' +
+  // The figures in the terminal summary's words and rounding, capitalised as a sentence.
+  $('summary').textContent = D.run.figures.charAt(0).toUpperCase() + D.run.figures.slice(1) + '. ' +
     n + ' channel changes recorded.';
 
   // The cab.

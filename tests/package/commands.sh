@@ -41,7 +41,7 @@ step version 0 cabsim --version
 shows version "^cabsim $version"
 for pair in $programs; do
     program=${pair%=*} library=${pair#*=}
-    step "run-$program" 0 "$program" --no-progress "${scenarios}three_stations.toml" --out "results-$program"
+    step "run-$program" 0 "$program" --no-progress "${scenarios}three_stations.toml" --out "results-$program$sep"
     # The library it found by itself is the package's own.
     shows "run-$program" "library [^ ]*Zug Tests é.[^ ]*.$library "
     wrote "results-$program/three_stations.html" "results-$program/three_stations.csv"
@@ -50,6 +50,14 @@ step lint 0 cabsim lint "${scenarios}three_stations.toml"
 step validate 0 cabsim validate "$lib" --strictness 1
 shows validate "0 failed"
 step compare 0 cabsim compare "$lib" "$lib" "${scenarios}ato_stations.toml"
+shows compare "identical over"
+if [ "$KIND" = windows ]; then
+    # Each DLL to the cabsim of its width, whichever cabsim is asked.
+    step compare-widths 0 cabsim compare cabsignal.dll cabsignal64.dll "${scenarios}ato_stations.toml"
+    shows compare-widths "identical over"
+    step compare-widths-64 0 cabsim64 compare cabsignal.dll cabsignal64.dll "${scenarios}ato_stations.toml"
+    shows compare-widths-64 "identical over"
+fi
 step record 0 cabsim --no-progress "${scenarios}vigilance.toml" --record vigilance.calls
 wrote vigilance.calls
 step replay 0 cabsim replay vigilance.calls -o vigilance.trace

@@ -1,16 +1,26 @@
-# Makes the release package of a build tree, checks that it holds its files (and, for Linux, that
+# Makes the release package of a build tree (twice: the same bytes), checks that it holds its files (and, for Linux, that
 # its programs need no library a user may lack), then runs every command from it as a user would
 # (as_user.sh: unpacked into an empty folder, the source and build trees hidden).
-#   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DPACKAGE=<file name> -DVERSION=<x.y.z> -DOUT=<folder>
+#   cmake -DMAKE_PACKAGE=<packaging/make_package.cmake> -DTREE=<build tree> -DNAME=<top folder>
+#         -DFORMAT=zip|tar.gz -DPACKAGE=<file name> -DVERSION=<x.y.z> -DOUT=<folder>
 #         -DFILES=<;-list of paths in the package> -DPROGRAMS=<;-list of programs>
 #         -DHIDE=<;-list of the build machine's folders: hidden from the programs, not named in them> [-DSYSTEM_LIBRARIES=<regex of allowed .so>]
 #         -P unpack_and_run.cmake
 # as_user.sh takes the rest from the environment (PAGE_TOOLS, NODE, CHROMIUM, WINE_RUN, WINE_PREFIX).
 file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${CPACK} --config ${CONFIG} -B ${OUT}/cpack RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
-if(NOT rc EQUAL 0 OR NOT EXISTS ${OUT}/cpack/${PACKAGE})
-    message(FATAL_ERROR "cpack did not make ${PACKAGE} (${rc}):\n${log}")
+# Made twice, as scripts/package makes it: the same bytes both times.
+foreach(attempt a b)
+    execute_process(COMMAND ${CMAKE_COMMAND} -DTREE=${TREE} -DNAME=${NAME} -DFORMAT=${FORMAT} -DOUT=${OUT}/${attempt}
+                            -P ${MAKE_PACKAGE} RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
+    if(NOT rc EQUAL 0 OR NOT EXISTS ${OUT}/${attempt}/${PACKAGE})
+        message(FATAL_ERROR "the package script did not make ${PACKAGE} (${rc}):\n${log}")
+    endif()
+    file(SHA256 ${OUT}/${attempt}/${PACKAGE} sha_${attempt})
+endforeach()
+if(NOT sha_a STREQUAL sha_b)
+    message(FATAL_ERROR "${PACKAGE} made twice from one tree differs: ${OUT}/a and ${OUT}/b")
 endif()
+file(RENAME ${OUT}/a ${OUT}/cpack)
 
 file(MAKE_DIRECTORY ${OUT}/unpacked)
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${OUT}/cpack/${PACKAGE} WORKING_DIRECTORY ${OUT}/unpacked RESULT_VARIABLE rc)
@@ -54,6 +64,38 @@ foreach(file IN LISTS shipped)
             endif()
         endforeach()
     endif()
+endforeach()
+
+# Pages rendered for the package (the zip's docs) are written for it: no step of a clone or of
+# Linux, and every link and picture leads to a file and a heading that the package has.
+file(GLOB pages ${root}/docs/*.html)
+foreach(page IN LISTS pages)
+    get_filename_component(name ${page} NAME)
+    file(READ ${page} html)
+    if(html MATCHES "(build/|scripts/|[.]/cabsim|ctest|cmake |[.]sh[^a-z]|xdg-open|/usr/)")
+        message(FATAL_ERROR "docs/${name} holds '${CMAKE_MATCH_1}', which names a clone or Linux, not the package")
+    endif()
+    string(REGEX MATCHALL "(href|src)=\"[^\":]+\"" links "${html}")
+    foreach(link IN LISTS links)
+        string(REGEX REPLACE "^(href|src)=\"([^\"]*)\"$" "\\2" target "${link}")
+        string(REGEX REPLACE "#.*" "" file "${target}")
+        string(REGEX MATCH "#.*" fragment "${target}")
+        set(into ${page})
+        if(NOT file STREQUAL "")
+            set(into ${root}/docs/${file})
+        endif()
+        if(NOT EXISTS ${into})
+            message(FATAL_ERROR "docs/${name} links to ${target}, which the package does not have")
+        endif()
+        if(fragment)
+            string(SUBSTRING "${fragment}" 1 -1 id)
+            file(READ ${into} linked)
+            string(FIND "${linked}" "id=\"${id}\"" at)
+            if(at LESS 0)
+                message(FATAL_ERROR "docs/${name} links to ${target}, a heading that is not there")
+            endif()
+        endif()
+    endforeach()
 endforeach()
 
 # Then every command as a user runs it, with the source and build trees out of reach.

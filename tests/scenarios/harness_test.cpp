@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "sim/cli/commands.h"
 #include "sim/scenario/condition.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/text_check.h"
@@ -342,6 +343,24 @@ TEST(WindowsFiles, ReadAsNotepadAndExcelSaveThem) {
             EXPECT_TRUE(PlainUtf8(error, line, column, at)) << c.what << ": " << error;
         }
     }
+}
+
+// Started from Explorer with a scenario dropped on it, cabsim runs it with its report and trace
+// beside the scenario (the library beside the program, as in a package); started with nothing,
+// it says how to use it and ends well.
+TEST(ExplorerSession, RunsADroppedScenarioWithItsOutputsBesideIt) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("cabsim_dropped_" + std::to_string(::getpid())) / "Zug Tests";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(CABSIM_SCENARIO_DIR "/startup.toml", dir / "startup.toml");
+    std::string program = "cabsim", scenario = (dir / "startup.toml").string();
+    char* dropped[] = {program.data(), scenario.data()};
+    EXPECT_EQ(ExplorerSession(2, dropped), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "startup.html"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "startup.csv"));
+    char* nothing[] = {program.data()};
+    EXPECT_EQ(ExplorerSession(1, nothing), 0);
+    std::filesystem::remove_all(dir.parent_path());
 }
 
 }  // namespace

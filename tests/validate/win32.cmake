@@ -29,6 +29,14 @@ if(bits EQUAL 32)
                     -DEXPECT_FAIL=${check} -DSTRICTNESS=2 -P ${validate_script})
         set_tests_properties(${tag}.validate.faulty_${fault} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
     endforeach()
+
+    # The rerun line names the program that ran and quotes the library for cmd and PowerShell.
+    add_test(NAME ${tag}.validate.rerun_line_for_cmd
+        COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_nan_crash>
+                -DCHECK=hostile-values "-DFOLDER=Zug Tests & more (neu)"
+                "-DLINE=cabsim[.]exe\"? validate \"[^\"]*Zug Tests & more [(]neu[)][/\\\\]faulty_nan_crash[.]dll\" --check hostile-values --seed 7"
+                -DOUT=${CMAKE_CURRENT_BINARY_DIR}/rerun -P ${PROJECT_SOURCE_DIR}/tests/validate/rerun.cmake)
+    set_tests_properties(${tag}.validate.rerun_line_for_cmd PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
 
 # cabsim compare: our native library and the 32-bit DLL (replayed by cabsim.exe under wine) are

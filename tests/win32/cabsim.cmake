@@ -109,3 +109,12 @@ foreach(case IN LISTS faulty_libraries)
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/library_fault.cmake)
     set_tests_properties(${tag}.cabsim.library_fault.${way} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 endforeach()
+
+# compare hands a DLL of the other width to the cabsim of that width beside this one (the package
+# test compares the two DLLs); without that cabsim it says so before anything runs.
+add_test(NAME ${tag}.compare.other_width_needs_its_cabsim
+    COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}"
+            "-DARGS=compare;$<TARGET_FILE:cabsignal>;${other_dll};${PROJECT_SOURCE_DIR}/scenarios/startup.toml"
+            -DEXPECT_RC=2 "-DEXPECT_ERR=cabsignal(64)?\\.dll: a (32|64)-bit DLL, run by cabsim(64)?\\.exe, which is not at"
+            -P ${PROJECT_SOURCE_DIR}/tests/scenarios/check_run.cmake)
+set_tests_properties(${tag}.compare.other_width_needs_its_cabsim PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
