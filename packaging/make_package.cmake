@@ -7,6 +7,9 @@
 if(NOT DEFINED EPOCH)
     set(EPOCH 0)
 endif()
+# scripts/package names them from the clone's top; the archive steps run in the staging folder.
+get_filename_component(OUT ${OUT} ABSOLUTE)
+get_filename_component(TREE ${TREE} ABSOLUTE)
 set(staging ${OUT}/.staging-${NAME})
 file(REMOVE_RECURSE ${staging})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${TREE} --prefix ${staging}/${NAME} --strip
