@@ -20,10 +20,12 @@ endfunction()
 # information moved into TARGET_FILE.debug beside it, which the stripped file names (a GNU debug
 # link), so a debugger finds it. The build and its tests use the file that ships.
 function(cabsignal_ship_stripped target)
+    # objcopy and strip stamp a PE file with the time they ran, unless SOURCE_DATE_EPOCH names one.
+    set(fixed_time ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0)
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}> $<TARGET_FILE_NAME:${target}>.debug
-        COMMAND ${CMAKE_STRIP} --strip-unneeded $<TARGET_FILE_NAME:${target}>
-        COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug $<TARGET_FILE_NAME:${target}>
+        COMMAND ${fixed_time} ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}> $<TARGET_FILE_NAME:${target}>.debug
+        COMMAND ${fixed_time} ${CMAKE_STRIP} --strip-unneeded $<TARGET_FILE_NAME:${target}>
+        COMMAND ${fixed_time} ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug $<TARGET_FILE_NAME:${target}>
         WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
         COMMENT "Stripping $<TARGET_FILE_NAME:${target}>, its debug information beside it"
         VERBATIM)
