@@ -14,7 +14,7 @@ constexpr Command kCommands[] = {
     {"validate", ValidateCommand, "cabsim validate LIBRARY", "check any plug-in of this interface"},
     {"compare", CompareCommand, "cabsim compare LIB_A LIB_B SCENARIO", "find where two builds first differ"},
     {"replay", ReplayCommand, "cabsim replay LOG [-o TRACE]", "feed a call log to a build, write its trace"},
-    {"sweep", SweepCommand, "cabsim sweep SCENARIO --vary SPEC", "run a scenario over a range of its numbers"},
+    {"sweep", SweepCommand, "cabsim sweep SCENARIO --vary FIELD=FROM..TO:STEPS", "run a scenario over a range of its numbers"},
     {"drive", DriveCommand, "cabsim drive SCENARIO --html PAGE", "write a page to drive the train by hand"},
     {"__check", ValidateChildCommand, "", ""},
 };

@@ -170,8 +170,11 @@ int SweepCommand(int argc, char** argv) {
     double timeout = 600.0;
     bool plan = false, merge = false, noProgress = false;
     app.add_option("inputs", inputs, "the scenario (TOML), or with --merge the result files to join")->required();
-    app.add_option("--vary", vary, "FIELD=FROM..TO:STEPS or FIELD*=FROM..TO:STEPS (repeatable; a grid of every combination)")
-        ->type_name("SPEC")->allow_extra_args(false);
+    app.add_option("--vary", vary,
+                   "a field's range, as in vehicle.emergency_decel=1..1.3:4; FIELD*= scales every number of a list "
+                   "or table; STEPS, the grid's points, is left out with --samples (repeatable; a grid of every "
+                   "combination)")
+        ->type_name("FIELD[*]=FROM..TO[:STEPS]")->allow_extra_args(false);
     auto* samplesOpt = app.add_option("--samples", samples, "instead of the grid, N Latin-hypercube points over the ranges")
                            ->check(CLI::Range(1, 1000000));
     auto* seedOpt = app.add_option("--seed", seed, "seed of the sampled points")->capture_default_str();
@@ -391,7 +394,10 @@ int SweepCommand(int argc, char** argv) {
     size_t at = 0;
     if (!outDir.empty()) {
         const nlohmann::ordered_json doc = Document(s);
-        written = WritePage(outputs.File(0), doc) && written;
+        if (!WritePage(outputs.File(0), doc, error)) {
+            outputs.Abandon();
+            return fail(error);
+        }
         const std::string csv = Csv(s);
         written = std::fwrite(csv.data(), 1, csv.size(), outputs.File(1)) == csv.size() && written;
         const std::string json = doc.dump(1) + "\n";

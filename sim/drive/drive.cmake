@@ -1,18 +1,13 @@
 # `cabsim drive`: the page's markup, style and script (real files in this folder) go into cabsim
-# at build time, by the report's embedding script; the cab panel and its style are the report's
-# own (sim/report/cab.js, report.css). The engine (drive_engine.js, built by the wasm tree) is
+# at build time, by the pages' one embedding function (sim/report/assets.cmake); the cab panel and
+# its style are the report's own (sim/report/cab.js, report.css). The engine (drive_engine.js, built by the wasm tree) is
 # read from beside cabsim when a page is made.
 set(CABSIGNAL_WASM_DIR ${PROJECT_SOURCE_DIR}/build/wasm CACHE PATH
     "Build tree of the wasm preset, holding cabsim.js and the drive engine")
 set(DRIVE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DRIVE_HEADER ${CMAKE_CURRENT_BINARY_DIR}/generated/drive_assets.h)
-add_custom_command(
-    OUTPUT ${DRIVE_HEADER}
-    COMMAND ${CMAKE_COMMAND}
-            "-DFILES=kDriveHtml=${DRIVE_DIR}/drive.html|kDriveCss=${DRIVE_DIR}/drive.css|kDriveJs=${DRIVE_DIR}/drive.js"
-            -DOUT=${DRIVE_HEADER} -P ${EMBED}
-    DEPENDS ${DRIVE_DIR}/drive.html ${DRIVE_DIR}/drive.css ${DRIVE_DIR}/drive.js ${EMBED}
-    COMMENT "Embedding the drive page into cabsim" VERBATIM)
+embed_assets(${DRIVE_HEADER} "the drive page into cabsim"
+             kDriveHtml=${DRIVE_DIR}/drive.html kDriveCss=${DRIVE_DIR}/drive.css kDriveJs=${DRIVE_DIR}/drive.js)
 target_sources(cabsim_lib PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cli/drive_command.cpp ${DRIVE_HEADER})
 # cabsim looks for the engine beside itself, where the packages put it; in the build tree a link
 # there leads to the wasm tree's engine (dangling until that tree is built).

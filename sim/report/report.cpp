@@ -325,8 +325,8 @@ void WriteChanges(Json& j, const Results& r) {
 bool ReportPage(std::string_view data, std::string& page, std::string& error, PagePolicy* own = nullptr) {
     const std::string style = std::string(kUplotCss) + "\n" + kReportCss;
     if (FillPage(kReportHtml,
-                 {{"STYLE", style}, {"DATA", data}, {"UPLOT", kUplotJs}, {"CAB", kCabJs}, {"TIMELINE", kTimelineJs},
-                  {"CHARTS", kChartsJs}, {"SCRIPT", kReportJs}},
+                 {{"STYLE", style}, {"ERRORS", kErrorStatusJs}, {"DATA", data}, {"UPLOT", kUplotJs}, {"CAB", kCabJs},
+                  {"TIMELINE", kTimelineJs}, {"CHARTS", kChartsJs}, {"SCRIPT", kReportJs}},
                  kReportPolicy, page, error, own))
         return true;
     error += " (sim/report/report.html)";

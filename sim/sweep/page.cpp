@@ -2,38 +2,57 @@
 
 #include <string>
 
+#include "report_assets.h"
+#include "sim/report/page.h"
 #include "sweep_assets.h"
 
 namespace cabsim::sweep {
 
 namespace {
 
-bool Fill(std::string& page, const std::string& marker, const std::string& text) {
-    const size_t at = page.find(marker);
-    if (at == std::string::npos) return false;
-    page.replace(at, marker.size(), text);
-    return true;
-}
-
-std::string Escape(const std::string& s) {
+// The document as data inside the page: compact, and inert there as the page filler's strings
+// are. < > & DEL and U+2028/U+2029 occur in JSON text only inside strings, so each is written as
+// its \u escape wherever it stands; a byte that is not UTF-8 (a path may hold one) becomes U+FFFD.
+std::string PageData(const nlohmann::ordered_json& document) {
+    const std::string text = document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::string out;
-    for (char c : s) out += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+    out.reserve(text.size() + text.size() / 16);
+    char u4[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        unsigned code = 0;
+        if (u == '<' || u == '>' || u == '&' || u == 0x7f) {
+            code = u;
+        } else if (u == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xa8 || static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
+            code = 0x2000u | (static_cast<unsigned char>(text[i + 2]) - 0x80u);
+            i += 2;
+        } else {
+            out += text[i];
+            continue;
+        }
+        std::snprintf(u4, sizeof u4, "\\u%04x", code);
+        out += u4;
+    }
     return out;
 }
 
 }  // namespace
 
-bool WritePage(std::FILE* out, const nlohmann::ordered_json& document) {
-    // Inside a script element "</" would end it early; the JSON escape keeps the data the same.
-    std::string data = document.dump();
-    for (size_t at = data.find("</"); at != std::string::npos; at = data.find("</", at + 3)) data.replace(at, 2, "<\\/");
-    std::string page = kSweepHtml;
-    bool ok = Fill(page, "<!--@TITLE@-->", Escape(document.value("scenario", "")));
-    ok = Fill(page, "<!--@STYLE@-->", kSweepCss) && ok;
-    ok = Fill(page, "<!--@DATA@-->", data) && ok;
-    ok = Fill(page, "<!--@SCRIPT@-->", kSweepJs) && ok;
-    if (!ok) return false;
-    return std::fwrite(page.data(), 1, page.size(), out) == page.size();
+bool WritePage(std::FILE* out, const nlohmann::ordered_json& document, std::string& error) {
+    // The scenario's name reaches the title through the page script (document.title), as data.
+    std::string page;
+    if (!FillPage(kSweepHtml,
+                  {{"STYLE", kSweepCss}, {"ERRORS", kErrorStatusJs}, {"DATA", PageData(document)}, {"SCRIPT", kSweepJs}},
+                  {}, page, error)) {
+        error += " (sim/sweep/sweep.html, a build fault)";
+        return false;
+    }
+    if (std::fwrite(page.data(), 1, page.size(), out) != page.size()) {
+        error = "cannot write the page";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace cabsim::sweep

@@ -23,6 +23,18 @@
     var x = v.metrics[id];
     return x === null || x === undefined ? NaN : x;
   }
+  // The legend: each swatch (its style) and the words after it, as elements and text; the page's
+  // policy refuses style attributes, and a metric's label may carry a station's name.
+  function legend(items) {
+    var box = $('legend');
+    box.textContent = '';
+    items.forEach(function (it) {
+      var i = document.createElement('i');
+      Object.keys(it[0]).forEach(function (k) { i.style[k] = it[0][k]; });
+      box.appendChild(i);
+      box.appendChild(document.createTextNode(it[1] + ' '));
+    });
+  }
   function metricOf(id) { return metrics.filter(function (m) { return m.id === id; })[0]; }
   function valuesText(v) {
     return data.axes.map(function (a, i) { return a.label + ' ' + fmt(v.values[i]); }).join(', ');
@@ -111,8 +123,8 @@
     every = Math.max(1, Math.ceil(ny / 12));
     for (y = 0; y < ny; y += every) ctx.fillText(fmt(variants[y].values[1]), pad.l - 4, pad.t + (ny - 1 - y + 0.5) * ch + 4);
     axisLabels(ax.label, ay.label);
-    $('legend').innerHTML = '<i style="background:' + colour(0) + '"></i>' + fmt(r[0]) + ' <i style="background:' + colour(1) +
-      '"></i>' + fmt(r[1]) + (m.unit ? ' ' + m.unit : '') + ' <i style="background:none;border:3px solid #0a7d32"></i>every expectation holds';
+    legend([[{ background: colour(0) }, fmt(r[0])], [{ background: colour(1) }, fmt(r[1]) + (m.unit ? ' ' + m.unit : '')],
+      [{ background: 'none', border: '3px solid #0a7d32' }, 'every expectation holds']]);
     $('plot-note').textContent = m.label + (m.absolute ? ' (magnitude)' : '') + ' over ' + ax.label + ' (across) and ' + ay.label + ' (up)';
   }
 
@@ -190,8 +202,8 @@
     ctx.textAlign = 'right';
     ticks(ylo, yhi, 5).forEach(function (t) { ctx.fillText(fmt(t), pad.l - 4, Y(t) + 4); });
     axisLabels(a.label, m.label + (m.unit ? ' (' + m.unit + ')' : ''));
-    $('legend').innerHTML = '<i style="background:#1f5fbf"></i>' + m.label + (kind ? ' <i style="background:rgba(31,95,191,0.3)"></i>spread over the stations' : '') +
-      ' <i style="background:rgba(10,125,50,0.3)"></i>every expectation holds';
+    legend([[{ background: '#1f5fbf' }, m.label]].concat(kind ? [[{ background: 'rgba(31,95,191,0.3)' }, 'spread over the stations']] : [])
+      .concat([[{ background: 'rgba(10,125,50,0.3)' }, 'every expectation holds']]));
     $('plot-note').textContent = m.label + ' over ' + a.label;
   }
 
@@ -224,8 +236,8 @@
     ctx.textAlign = 'right';
     ticks(ay.from, ay.to, 5).forEach(function (t) { ctx.fillText(fmt(t), pad.l - 4, Y(t) + 4); });
     axisLabels(ax.label, ay.label);
-    $('legend').innerHTML = '<i style="background:' + colour(0) + '"></i>' + fmt(r[0]) + ' <i style="background:' + colour(1) + '"></i>' +
-      fmt(r[1]) + (m.unit ? ' ' + m.unit : '') + ' <i style="background:none;border:2px solid #0a7d32;border-radius:50%"></i>every expectation holds';
+    legend([[{ background: colour(0) }, fmt(r[0])], [{ background: colour(1) }, fmt(r[1]) + (m.unit ? ' ' + m.unit : '')],
+      [{ background: 'none', border: '2px solid #0a7d32', borderRadius: '50%' }, 'every expectation holds']]);
     $('plot-note').textContent = m.label + ' at each point, over ' + ax.label + ' and ' + ay.label;
   }
 
@@ -263,7 +275,7 @@
   var sortKey = 'variant', sortDir = 1;
   function table() {
     var head = $('variants').tHead, body = $('variants').tBodies[0];
-    head.innerHTML = '';
+    head.textContent = '';
     var tr = head.insertRow();
     columns.forEach(function (c) {
       var th = document.createElement('th');
@@ -286,7 +298,7 @@
       return x === y ? a.variant - b.variant : sortDir * (x - y);
     });
     view.order = rows.map(function (v) { return v.variant; });
-    body.innerHTML = '';
+    body.textContent = '';
     rows.forEach(function (v) {
       var r = body.insertRow();
       r.id = 'variant-' + v.variant;
@@ -318,7 +330,7 @@
       [m.label, fmt(val) + (m.unit ? ' ' + m.unit : ''), String(v.variant), valuesText(v), v.command].forEach(function (t, i) {
         var td = r.insertCell();
         td.textContent = t;
-        if (i >= 3) td.className = 'cmd';
+        if (i >= 3) td.className = i === 3 ? 'values' : 'cmd';
       });
       var td = r.insertCell();
       if (v.report) {
@@ -334,6 +346,7 @@
     });
   }
 
+  document.title = data.scenario + ' - cabsim sweep';
   $('title').textContent = data.scenario + ': ' + variants.length + ' variants';
   $('method').textContent = data.method + ' over ' + data.axes.map(function (a) {
     return a.label + ' ' + fmt(a.from) + '..' + fmt(a.to) + (data.grid ? ' (' + a.steps + ' steps)' : '');

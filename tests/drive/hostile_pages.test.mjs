@@ -1,6 +1,6 @@
 // A scenario is a file people share: every text in it (names, descriptions, stations, notes, table
-// cells, file names) carries markup and script here, and the report and the drive page are opened
-// in headless Chromium. Each page is opened twice: with its security policy switched off, so that
+// cells, file names) carries markup and script here, and the report, the sweep report and the
+// drive page are opened in headless Chromium. Each page is opened twice: with its security policy switched off, so that
 // the escaping alone must keep the text inert, and with it on, where the page must still work and
 // its own script and style must not trip its policy.
 //   CABSIM= LIBRARY= CHROMIUM= SCENARIOS= OUT= node --test hostile_pages.test.mjs
@@ -137,6 +137,35 @@ for (const policy of [false, true]) {
       assert.equal(seen.title, payload('name') + ' - cabsim report');
       assert.ok(seen.text.includes(payload('description')), 'the description is shown as it is written');
       assert.ok(seen.text.includes(payload(tables ? 'station-table' : 'station')), 'the station is shown as text');
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    }
+  });
+
+  test(`the sweep report keeps every scenario and table text inert, ${mode}`, async () => {
+    for (const tables of [false, true]) {
+      const dir = path.join(OUT, `sweep-${tables ? 'tables' : 'toml'}-${policy}`);
+      const where = `sweep report (${tables ? 'tables' : 'TOML'})`;
+      const scenario = hostileScenario(dir, tables);
+      // One field, two points: a line whose legend names the chosen metric, a station's figure.
+      const out = path.join(dir, 'sweep');
+      try {
+        execFileSync(env('CABSIM'), ['sweep', scenario, '--library', env('LIBRARY'), '--no-progress', '--out', out,
+          '--vary', 'vehicle.emergency_decel=1..1.2:2'], {stdio: 'pipe'});
+      } catch (e) {
+        if (e.status !== 1) throw e;  // 1: the short run misses its station, as it may
+      }
+      const page = await open(path.join(out, 'sweep.html'), policy);
+      await page.waitForFunction(() => document.getElementById('status').dataset.state !== 'pending', null, {timeout: 10000});
+      const station = payload(tables ? 'station-table' : 'station');
+      await page.selectOption('#metric', 'stop_error:' + station);
+      const seen = await inspect(page.mainFrame());
+      assertInert(seen, where, policy);
+      assert.equal(await page.evaluate(() => document.getElementById('status').dataset.state), 'ready', page.errors.join('\n'));
+      assert.equal(seen.title, payload('name') + ' - cabsim sweep');
+      assert.equal(await page.textContent('#legend'), `stop error at ${station} spread over the stations every expectation holds `,
+        'the legend names the station as text');
+      assert.ok(seen.text.includes(FILE_STEM), 'the commands show the file name as text');
       assert.deepEqual(page.errors, []);
       await page.context().close();
     }
