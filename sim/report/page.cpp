@@ -248,7 +248,8 @@ bool FillPage(std::string_view page_template, const std::vector<PageSlot>& slots
     }
     auto sources = [](const std::string& a, const std::string& b) { return a.empty() ? b : b.empty() ? a : a + " " + b; };
     std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src " +
-                       sources(mine.scripts, policy.scripts) + "; style-src " + sources(mine.styles, policy.styles);
+                       sources(mine.scripts, policy.scripts) + "; style-src " + sources(mine.styles, policy.styles) +
+                       "; require-trusted-types-for 'script'";
     if (!policy.directives.empty()) meta += "; " + policy.directives;
     meta += "\">";
     page.insert(csp_at, meta);

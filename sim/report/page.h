@@ -31,7 +31,8 @@ struct PagePolicy {
 // text is never searched again, so data that looks like a marker stays data. The marker
 // <!--@CSP@--> (required) becomes a Content-Security-Policy that allows exactly the inline
 // <script> and <style> elements of the template, filled, by their SHA-256, and what `policy`
-// adds; `own`, if given, receives the page's own hash sources. False, with the reason in
+// adds, and that refuses markup made from strings (innerHTML and the like): the pages' scripts
+// build their elements from text nodes; `own`, if given, receives the page's own hash sources. False, with the reason in
 // `error`, when a marker is missing, repeated or unknown: a fault of the build, not of the input.
 bool FillPage(std::string_view page_template, const std::vector<PageSlot>& slots, const PagePolicy& policy,
               std::string& page, std::string& error, PagePolicy* own = nullptr);

@@ -181,23 +181,34 @@
   });
   const start = tl.bindAddress();
 
-  // Tables: long ones are collapsed with their count.
+  // Tables: long ones are collapsed with their count. Every cell is a text node, or a link to a
+  // moment of the run: no text of a scenario is ever read as markup.
   const tables = $('tables');
-  const at = ms => '<a data-ms="' + Math.round(ms) + '">' + (ms / 1000).toFixed(2) + '</a>';
-  const esc = s => String(s).replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
+  const at = ms => ({ ms: Math.round(ms), text: (ms / 1000).toFixed(2) });
+  function fill(td, c) {
+    if (c === null || typeof c !== 'object') { td.textContent = c; return; }
+    const a = document.createElement('a');
+    a.dataset.ms = c.ms;
+    a.textContent = c.text;
+    td.append(a);
+  }
   function section(title, head, rows, empty, open) {
     const h = document.createElement('h2');
     h.textContent = title;
     tables.append(h);
     if (!rows.length) { const p = document.createElement('p'); p.textContent = empty; tables.append(p); return; }
-    const html = '<table><tr>' + head.map(x => '<th>' + x + '</th>').join('') + '</tr>' +
-      rows.map(r => '<tr>' + r.map((c, i) => '<td' + (i === 0 ? '' : '') + '>' + c + '</td>').join('') + '</tr>').join('') + '</table>';
+    const table = document.createElement('table');
+    const top = table.insertRow();
+    head.forEach(x => { const th = document.createElement('th'); th.textContent = x; top.append(th); });
+    rows.forEach(r => { const tr = table.insertRow(); r.forEach(c => fill(tr.insertCell(), c)); });
     if (rows.length > 10 && !open) {
       const d = document.createElement('details');
-      d.innerHTML = '<summary>' + rows.length + ' rows</summary>' + html;
+      const summary = document.createElement('summary');
+      summary.textContent = rows.length + ' rows';
+      d.append(summary, table);
       tables.append(d);
     } else {
-      tables.insertAdjacentHTML('beforeend', html);
+      tables.append(table);
     }
   }
   if (D.results.checks.length) {
@@ -205,16 +216,21 @@
     h.textContent = 'Expectations';
     tables.append(h);
     const ul = document.createElement('ul');
-    ul.innerHTML = D.results.checks.map(c => '<li class="' + (c.ok ? 'ok">ok' : 'fail">FAIL') + ': ' + esc(c.text) + '</li>').join('');
+    D.results.checks.forEach(c => {
+      const li = document.createElement('li');
+      li.className = c.ok ? 'ok' : 'fail';
+      li.textContent = (c.ok ? 'ok' : 'FAIL') + ': ' + c.text;
+      ul.append(li);
+    });
     tables.append(ul);
   }
   section('Stations', ['station', 'arrival (s)', 'stop error (m)', 'dwell (s)', 'departure (s)', 'doors'],
-    D.results.stations.map(s => s.pass ? [esc(s.name), 'passed', '', '', '', ''] : !s.arrived ? [esc(s.name), 'not reached', '', '', '', ''] :
-      [esc(s.name), at(s.arrival * 1000), (s.stopError >= 0 ? '+' : '') + s.stopError.toFixed(2),
-        s.doorsClosed >= 0 ? (s.doorsClosed - s.doorsOpen).toFixed(1) : '-', s.departure >= 0 ? at(s.departure * 1000) : '-', esc(s.doors)]),
+    D.results.stations.map(s => s.pass ? [s.name, 'passed', '', '', '', ''] : !s.arrived ? [s.name, 'not reached', '', '', '', ''] :
+      [s.name, at(s.arrival * 1000), (s.stopError >= 0 ? '+' : '') + s.stopError.toFixed(2),
+        s.doorsClosed >= 0 ? (s.doorsClosed - s.doorsOpen).toFixed(1) : '-', s.departure >= 0 ? at(s.departure * 1000) : '-', s.doors]),
     'No stations.', true);
   section('Interventions', ['why', 'time (s)', 'position (m)', 'speed (km/h)', 'released (s)'],
-    D.results.interventions.map(iv => [esc(iv.why), at(iv.time * 1000), iv.position.toFixed(1), iv.speed.toFixed(1),
+    D.results.interventions.map(iv => [iv.why, at(iv.time * 1000), iv.position.toFixed(1), iv.speed.toFixed(1),
       iv.released >= 0 ? at(iv.released * 1000) : '-']), 'None.', true);
   const dvsRow = D.channels.find(c => c.id === 'panel:200');
   section('Vigilance', ['stage', 'time (s)', 'position (m)'],
@@ -223,15 +239,15 @@
   if (D.results.beaconsRead) {
     section('Beacons read', ['time (s)', 'position (m)', 'type', 'signal', 'distance (m)', 'data', 'what the cab made of it', 'the cab showed'],
       D.results.beaconsRead.map(b => [at(b.time * 1000), fmt(b.position, 1), b.type, b.signal, fmt(b.distance, 1), b.data,
-        esc(b.reading), !b.checked ? 'nothing that shows it' : b.agrees ? 'what it says' : 'something else']),
+        b.reading, !b.checked ? 'nothing that shows it' : b.agrees ? 'what it says' : 'something else']),
       'The train read no beacon.');
   }
   section('Channels', ['channel', 'column', 'meaning', 'changes', 'first change (s)', 'values shown'],
     changed.map(c => {
       const s = series(c.slot);
       const seen = Array.from(new Set(s.v)).sort((a, b) => a - b).slice(0, 12);
-      return [c.id, c.column, esc(c.meaning), s.changes, at(s.t[s.length - s.changes]),
-        seen.map(v => esc(v + (Cab.valueName(c, v) ? ' ' + Cab.valueName(c, v) : ''))).join(', ') + (new Set(s.v).size > 12 ? ', ...' : '')];
+      return [c.id, c.column, c.meaning, s.changes, at(s.t[s.length - s.changes]),
+        seen.map(v => v + (Cab.valueName(c, v) ? ' ' + Cab.valueName(c, v) : '')).join(', ') + (new Set(s.v).size > 12 ? ', ...' : '')];
     }), 'No channel changed.');
   tables.addEventListener('click', e => {
     const a = e.target.closest('a[data-ms]');

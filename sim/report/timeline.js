@@ -80,7 +80,7 @@
         });
         tl.on((ms, source) => {
           if (source !== 'scrubber') c.scrubber.value = String(ms);
-          c.play.innerHTML = tl.playing ? '&#10074;&#10074;' : '&#9654;';
+          c.play.textContent = tl.playing ? '\u275A\u275A' : '\u25B6';
         });
       },
 

@@ -65,11 +65,13 @@ TEST(PageFill, ThePolicyAllowsExactlyTheInlineScriptsAndStyles) {
                          {"'wasm-unsafe-eval'", "", "frame-src blob:"}, page, error))
         << error;
     // The script's hash as the browser takes it (CR LF read as LF); the style is empty; the JSON
-    // block is data and gets none. The policy comes before the first element it governs.
+    // block is data and gets none; markup made from strings is refused. The policy comes before the
+    // first element it governs.
     const std::string meta =
         "<head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
         "'sha256-9iOgte/GjCRJyheROU0ghwAQbzb8S0rHx3kpAHl0s34=' 'wasm-unsafe-eval'; style-src "
-        "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='; frame-src blob:\"><title>";
+        "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='; require-trusted-types-for 'script'; frame-src "
+        "blob:\"><title>";
     EXPECT_EQ(page.substr(0, meta.size()), meta);
     // An element that reaches the page inside a slot's text is not the template's, and is not
     // allowed, even when the text was left unescaped.
