@@ -6,15 +6,15 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drive_assets.h"
 #include "plugin/channels.h"
 #include "report_assets.h"
 #include "sim/cli/commands.h"
+#include "sim/cli/output.h"
 #include "sim/cli/usage.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
@@ -184,13 +184,7 @@ int DriveCommand(int argc, char** argv) {
         std::fprintf(stderr, "cabsim: %s: the engine contains '</script' and cannot go inline\n", engine.c_str());
         return kExitInvalid;
     }
-    std::error_code ec;
-    if (std::filesystem::equivalent(scenarioPath, htmlPath, ec)) {
-        std::fprintf(stderr, "cabsim: --html %s is the scenario itself; name another file\n", htmlPath.c_str());
-        return kExitInvalid;
-    }
-
-    const std::string file = std::filesystem::path(scenarioPath).filename().string();
+    const std::string file = Utf8Of(PathOf(scenarioPath).filename());
     const std::string data = "{\"file\":" + Json(file) + ",\"toml\":" + Json(toml) + ",\"tables\":" + tables +
                              ",\"keepScript\":" + (keepScript ? "true" : "false") + ",\"seconds\":" + Num(seconds) +
                              ",\"route\":" + RouteData(s) + ",\"channels\":" + ChannelData() + "}";
@@ -203,22 +197,27 @@ int DriveCommand(int argc, char** argv) {
         return kExitInvalid;
     }
 
-    // Written beside the target and moved over it, so a failed write leaves no half page.
-    const std::string tmp = htmlPath + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(page.data(), static_cast<std::streamsize>(page.size()));
-        out.close();
-        if (!out) {
-            std::filesystem::remove(tmp, ec);
-            std::fprintf(stderr, "cabsim: cannot write %s\n", htmlPath.c_str());
-            return kExitInvalid;
-        }
+    // Through the one output writer: never onto the scenario, a table or the engine (by file
+    // identity, through links too), never onto a pipe or a device, and written beside the target
+    // and renamed over it, so a failed write leaves no half page and concurrent writers each leave
+    // a whole one.
+    std::vector<InputFile> inputs{{scenarioPath, "scenario"}, {engine, "drive engine"}};
+    for (const Scenario::Input& in : s.inputs)
+        inputs.push_back({in.path, in.path == s.beaconTable ? "beacon table" : "station table"});
+    OutputSet outputs;
+    outputs.Add(htmlPath, "--html", page.size());
+    std::string error;
+    if (!outputs.Check(inputs, error) || !outputs.Open(error)) {
+        std::fprintf(stderr, "cabsim: %s\n", error.c_str());
+        return kExitInvalid;
     }
-    std::filesystem::rename(tmp, htmlPath, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        std::fprintf(stderr, "cabsim: cannot write %s\n", htmlPath.c_str());
+    if (std::fwrite(page.data(), 1, page.size(), outputs.File(0)) != page.size()) {
+        outputs.Abandon();
+        std::fprintf(stderr, "cabsim: cannot write %s (is the disk full?)\n", htmlPath.c_str());
+        return kExitInvalid;
+    }
+    if (!outputs.Commit(error)) {
+        std::fprintf(stderr, "cabsim: %s\n", error.c_str());
         return kExitInvalid;
     }
     std::printf("  drive page: %s (%.1f MB)\n", htmlPath.c_str(), static_cast<double>(page.size()) / 1e6);
