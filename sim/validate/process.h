@@ -20,6 +20,11 @@ std::string SelfPath();
 // waits at most `timeoutSeconds`; a child still running then is killed.
 ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outputPath, double timeoutSeconds);
 
+// In a process that RunChild started: ends it with its parent, however the parent ends (stopped
+// from outside, killed outright), so that no child outlives the command that started it, nor
+// does a child's own child. Called first thing; does nothing in a process that is no child.
+void EndWithParent();
+
 // A fresh private directory for a run's result files, removed with everything in it, also when
 // the process is stopped from outside (interrupt, terminate, hang-up), which ends the running
 // child too.

@@ -3,8 +3,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +50,9 @@ void OnStop(int sig) {
     raise(sig);
 }
 
+// A child learns its parent's process id from this variable, set by RunChild.
+constexpr const char kParentVariable[] = "CABSIM_PARENT=";
+
 // (Again before every child: a guard armed in between takes the same signals.)
 void InstallStop() {
     struct sigaction stop {};
@@ -75,10 +82,11 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
     posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
     // A sanitizer that finds a fault in the library aborts rather than exits, so that the
     // child's guard names the call it happened in (sanitizer builds only; others ignore these).
-    std::vector<std::string> env;
+    std::vector<std::string> env{kParentVariable + std::to_string(getpid())};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string var = *e;
-        if (var.rfind("ASAN_OPTIONS=", 0) != 0 && var.rfind("UBSAN_OPTIONS=", 0) != 0) env.push_back(var);
+        if (var.rfind("ASAN_OPTIONS=", 0) != 0 && var.rfind("UBSAN_OPTIONS=", 0) != 0 && var.rfind(kParentVariable, 0) != 0)
+            env.push_back(var);
     }
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
         const char* old = std::getenv(name);
@@ -137,6 +145,17 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
         r.describe = "exit status " + std::to_string(r.code);
     }
     return r;
+}
+
+void EndWithParent() {
+#if defined(__linux__)
+    const char* parent = std::getenv("CABSIM_PARENT");
+    if (parent == nullptr) return;
+    const pid_t pid = static_cast<pid_t>(std::strtol(parent, nullptr, 10));
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A parent that ended before that line has left this child to another: it ends at once.
+    if (getppid() != pid) _exit(128 + SIGKILL);
+#endif
 }
 
 ScratchDir::ScratchDir() {

@@ -34,6 +34,10 @@ std::wstring Quoted(const std::wstring& arg) {
 
 }  // namespace
 
+// Not yet on Windows: there a child outlives a parent that is killed outright (a job object that
+// ends its processes when closed would tie them).
+void EndWithParent() {}
+
 std::string SelfPath() {
     wchar_t buf[32768];
     const DWORD n = GetModuleFileNameW(nullptr, buf, sizeof buf / sizeof buf[0]);

@@ -83,6 +83,9 @@ foreach(f IN LISTS UNCHANGED)
     endif()
 endforeach()
 
+# cabsim and every process it starts carry the case's mark, so that none can outlive the case
+# unseen (the stop signal itself goes to cabsim alone, or to its whole group).
+set(MARKED env CABSIM_CASE=${WORK} ${CABSIM})
 if(DEFINED CONCURRENT)
     # CONCURRENT copies at once onto the same outputs, each with its own status and messages; all
     # must end alike, and their messages are checked together.
@@ -91,7 +94,7 @@ if(DEFINED CONCURRENT)
         string(APPEND together "(\"$@\" > ${WORK}/concurrent.${i}.out 2> ${WORK}/concurrent.${i}.err; "
                                "echo $? > ${WORK}/concurrent.${i}.rc) & ")
     endforeach()
-    execute_process(COMMAND sh -c "${together}wait" sh ${CABSIM} ${ARGS} TIMEOUT 120)
+    execute_process(COMMAND sh -c "${together}wait" sh ${MARKED} ${ARGS} TIMEOUT 120)
     set(out "")
     set(err "")
     foreach(i RANGE 1 ${CONCURRENT})
@@ -108,11 +111,36 @@ if(DEFINED CONCURRENT)
         endif()
     endforeach()
 elseif(DEFINED STOP_AFTER)
-    # Stopped from outside: SIGINT after STOP_AFTER seconds (timeout then exits with 124).
-    execute_process(COMMAND timeout --signal=INT ${STOP_AFTER} ${CABSIM} ${ARGS}
+    # Stopped from outside: SIGINT after STOP_AFTER seconds to cabsim's whole process group, as a
+    # terminal's Ctrl+C (timeout then exits with 124).
+    execute_process(COMMAND timeout --signal=INT ${STOP_AFTER} ${MARKED} ${ARGS}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+elseif(DEFINED TERM_AFTER)
+    # SIGTERM after TERM_AFTER seconds to cabsim alone, as `kill PID` sends it: its children hear
+    # nothing of it.
+    execute_process(COMMAND timeout --foreground --signal=TERM ${TERM_AFTER} ${MARKED} ${ARGS}
                     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 else()
-    execute_process(COMMAND ${CABSIM} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+    execute_process(COMMAND ${MARKED} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+endif()
+# No process of the case is left running once cabsim has ended (given a moment to go).
+foreach(try RANGE 50)
+    execute_process(COMMAND sh -c "grep -lsxzF 'CABSIM_CASE=${WORK}' /proc/[0-9]*/environ" OUTPUT_VARIABLE left_running)
+    if(left_running STREQUAL "")
+        break()
+    endif()
+    execute_process(COMMAND sleep 0.1)
+endforeach()
+if(NOT left_running STREQUAL "")
+    string(REGEX MATCHALL "/proc/[0-9]+" survivors "${left_running}")
+    set(listed "")
+    foreach(p IN LISTS survivors)
+        execute_process(COMMAND sh -c "tr '\\0' ' ' < ${p}/cmdline" OUTPUT_VARIABLE line)
+        string(REPLACE "/proc/" "" pid ${p})
+        string(APPEND listed "\n  ${pid}: ${line}")
+        execute_process(COMMAND kill -KILL ${pid})
+    endforeach()
+    message(FATAL_ERROR "processes of the case outlived cabsim (now killed):${listed}")
 endif()
 set(shown "\nstdout: ${out}\nstderr: ${err}")
 if(NOT rc STREQUAL RC)
