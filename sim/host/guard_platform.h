@@ -12,6 +12,11 @@ void Install();
 // Async-signal-safe writes and the immediate end of the process.
 void Write(int fd, const char* data, size_t length);
 [[noreturn]] void ExitNow(int status);
+#if defined(_WIN32)
+// Points the just loaded library's own imports of _exit and ExitProcess at the guard, which names
+// such an end as a library fault while armed.
+void WatchExits(void* module);
+#endif
 // The platform's standard error descriptor, and the descriptor under a stdio file.
 int ErrorFd();
 int Descriptor(std::FILE* f);

@@ -1,6 +1,6 @@
 // The guard on Windows: structured exceptions that nothing handles (access violations, stack
-// overflows, ...), the C runtime's abort signal, console stop events, and an exit hook for a
-// library that ends the process. The report is made on a thread of its own, so that a thread whose stack overflowed
+// overflows, ...), the C runtime's abort signal, console stop events, and an exit hook and the
+// library's own imports of _exit and ExitProcess for a library that ends the process. The report is made on a thread of its own, so that a thread whose stack overflowed
 // only has to wake it.
 #include <windows.h>
 #include <io.h>
@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sim/host/guard.h"
 #include "sim/host/guard_platform.h"
@@ -94,7 +95,46 @@ void OnExit() {
     if (Guard::Armed()) Guard::Fault("ended the process itself (exit)");
 }
 
+// A library that calls _exit or ExitProcess ends the process past every exit hook, and under wine
+// no module of cabsim hears of it either (no detach call reaches an executable's TLS callbacks):
+// the library's own imports of them are pointed here. Under the guard that end is a library fault
+// like any other; otherwise the process ends as the call asks.
+void __cdecl LibraryExit(int status) {
+    if (Guard::Armed()) Guard::Fault("ended the process itself (_exit)");
+    ExitProcess(static_cast<UINT>(status));
+}
+void WINAPI LibraryExitProcess(UINT status) {
+    if (Guard::Armed()) Guard::Fault("ended the process itself (ExitProcess)");
+    ExitProcess(status);
+}
+
 }  // namespace
+
+void WatchExits(void* module) {
+    auto* base = static_cast<unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) return;
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
+        if (d->OriginalFirstThunk == 0) continue;  // no names to go by
+        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const char* name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+            ULONG_PTR by = 0;
+            if (std::strcmp(name, "_exit") == 0 || std::strcmp(name, "_Exit") == 0)
+                by = reinterpret_cast<ULONG_PTR>(&LibraryExit);
+            else if (std::strcmp(name, "ExitProcess") == 0)
+                by = reinterpret_cast<ULONG_PTR>(&LibraryExitProcess);
+            DWORD was = 0;
+            if (by == 0 || !VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &was)) continue;
+            slots->u1.Function = by;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, was, &was);
+        }
+    }
+}
 
 void Install() {
     static bool installed = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sim/host/guard_platform.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 
@@ -79,6 +80,7 @@ bool Library::Open(const std::string& path, std::string& error) {
         error = "cannot load " + path + ": " + (why.empty() ? Describe(code) : why);
         return false;
     }
+    guard::WatchExits(handle_);
     return true;
 }
 

@@ -64,6 +64,8 @@ ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* so
     if (fault) std::exit(0);
 #elif defined(HOSTILE_QUICK_EXIT)
     if (fault) _exit(0);
+#elif defined(HOSTILE_EXIT_PROCESS) && defined(_WIN32)
+    if (fault) ExitProcess(0);
 #elif defined(HOSTILE_HANG)
     if (fault)
         for (;;) PauseASecond();

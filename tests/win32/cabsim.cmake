@@ -86,6 +86,8 @@ set(faulty_libraries
     "abort|Elapse crashed with signal SIGABRT \\(aborted\\), at 1\\.000 s|^Elapse "
     "overflow|Elapse crashed with a stack overflow, at 1\\.000 s|^Elapse "
     "exit|Elapse ended the process itself \\(exit\\), at 1\\.000 s|^Elapse "
+    "quick_exit|Elapse ended the process itself \\(_exit\\), at 1\\.000 s|^Elapse "
+    "exit_process|Elapse ended the process itself \\(ExitProcess\\), at 1\\.000 s|^Elapse "
     "hang|Elapse did not return within 2 s \\(--call-timeout\\), at 1\\.000 s|^Elapse ")
 foreach(case IN LISTS faulty_libraries)
     string(REPLACE "|" ";" parts "${case}")
