@@ -27,8 +27,6 @@ target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BI
 target_compile_options(drive_engine PRIVATE -include ${sim}/drive/compat.h)
 target_link_libraries(drive_engine PRIVATE cabsignal cabsignal_core cabsim_toml)
 cabsignal_apply_flags(drive_engine)
-# clang also flags a constant that cabsim keeps unused (gcc, which builds cabsim, does not).
-target_compile_options(drive_engine PRIVATE -Wno-unused-const-variable)
 # drive_run alone catches exceptions (a fault in reading the scenario, as words for the page); the
 # frame loop keeps none of their cost. The setting applies to compiling and to linking.
 target_compile_options(drive_engine PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[drive_run])

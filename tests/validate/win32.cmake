@@ -41,7 +41,7 @@ endif()
 
 # cabsim compare: our native library and the 32-bit DLL (replayed by cabsim.exe under wine) are
 # identical over every committed scenario. Native cabsim and its library come from the native
-# tree (CABSIGNAL_NATIVE_DIR, set by cabsim.cmake).
+# tree (CABSIGNAL_NATIVE_DIR, the preset's), built from the same sources.
 if(bits EQUAL 32)
     file(GLOB compare_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
     foreach(file IN LISTS compare_scenarios)
@@ -53,5 +53,6 @@ if(bits EQUAL 32)
                     -P ${PROJECT_SOURCE_DIR}/tests/validate/expect_compare.cmake)
         set_tests_properties(${tag}.compare.native_vs_dll.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
             ENVIRONMENT "WINEPREFIX=${CABSIGNAL_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=C.UTF-8")
+        cabsignal_needs_tree(native ${tag}.compare.native_vs_dll.${name})
     endforeach()
 endif()
