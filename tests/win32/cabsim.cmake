@@ -93,12 +93,7 @@ foreach(case IN LISTS faulty_libraries)
     if(way STREQUAL "hang")
         set(timeout -DCALL_TIMEOUT=2)
     endif()
-    add_library(hostile_${way} SHARED ${PROJECT_SOURCE_DIR}/tests/hostile/standin.cpp)
-    cabsignal_plugin_library(hostile_${way})
-    string(TOUPPER ${way} WAY)
-    target_compile_definitions(hostile_${way} PRIVATE HOSTILE_${WAY})
-    target_include_directories(hostile_${way} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_options(hostile_${way} PRIVATE -O1 -w)
+    cabsignal_standin(hostile_${way} ${way} FOREIGN)
     add_test(NAME ${tag}.cabsim.library_fault.${way}
         COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:hostile_${way}>
                 -DSCENARIO=${PROJECT_SOURCE_DIR}/tests/hostile/base.toml -DDIR=${out}/fault_${way}
