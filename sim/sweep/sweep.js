@@ -73,9 +73,13 @@
     ctx.fillText(yLabel, 0, 0);
     ctx.restore();
   }
+  // About n round values between lo and hi (steps of 1, 2 or 5 times a power of ten), so that
+  // the labels stay short and clear of the axis title.
   function ticks(lo, hi, n) {
-    var out = [];
-    for (var i = 0; i <= n; i++) out.push(lo + (hi - lo) * i / n);
+    if (!(hi > lo) || !isFinite(hi - lo)) return [lo];
+    var raw = (hi - lo) / n, mag = Math.pow(10, Math.floor(Math.log10(raw))), f = raw / mag;
+    var step = (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * mag, out = [];
+    for (var k = Math.ceil(lo / step - 1e-9); k * step <= hi + step * 1e-9; k++) out.push(+(k * step).toPrecision(12));
     return out;
   }
 
@@ -133,14 +137,16 @@
     var w = canvas.width - pad.l - pad.r, h = canvas.height - pad.t - pad.b;
     var pts = variants.map(function (v) { return { x: v.values[axis], y: value(v, id), v: v }; })
       .sort(function (p, q) { return p.x - q.x; });
-    // The band: for a station figure, the spread of the same figure over every station.
+    // The band: for a station figure, the spread of the same figure over every station; for the
+    // largest stop error either way, of the stop errors' sizes, which is what it measures.
     var kind = id.indexOf(':') > 0 ? id.slice(0, id.indexOf(':')) : id === 'worst_stop_error' ? 'stop_error' : '';
+    var size = id === 'worst_stop_error';
     var band = pts.map(function (p) {
       if (!kind) return null;
       var lo = Infinity, hi = -Infinity;
       data.metrics.forEach(function (mm) {
         if (mm.id.indexOf(kind + ':') !== 0) return;
-        var x = value(p.v, mm.id);
+        var x = size ? Math.abs(value(p.v, mm.id)) : value(p.v, mm.id);
         if (!isNaN(x)) { lo = Math.min(lo, x); hi = Math.max(hi, x); }
       });
       return lo === Infinity ? null : [lo, hi];

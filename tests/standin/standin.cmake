@@ -4,7 +4,7 @@
 set(CABSIGNAL_STANDIN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/standin.cpp)
 
 # fault | the only validator check it fails at strictness 2 ("none": it passes them all; "-":
-# a hostile fault, for cabsim's guard) | where it builds (all, or win32: 32-bit Windows only)
+# a hostile fault, for cabsim's guard) | where it builds (all; win32: 32-bit Windows only; windows: both Windows trees)
 set(CABSIGNAL_STANDIN_FAULTS
     "clean|none|all"
     "missing_export|interface|all"
@@ -26,6 +26,7 @@ set(CABSIGNAL_STANDIN_FAULTS
     "overflow|-|all"
     "exit|-|all"
     "quick_exit|-|all"
+    "exit_process|-|windows"
     "hang|-|all"
     "int_max|-|all"
     "version|-|all"

@@ -149,6 +149,8 @@ ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* hostPanel, int32_t
     if (hostile) std::exit(0);
 #elif defined(FAULT_QUICK_EXIT)
     if (hostile) _exit(0);
+#elif defined(FAULT_EXIT_PROCESS) && defined(_WIN32)
+    if (hostile) ExitProcess(0);
 #elif defined(FAULT_HANG)
     if (hostile)
         for (;;) PauseASecond();
