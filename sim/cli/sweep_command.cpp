@@ -20,6 +20,7 @@
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/scenario/scenario.h"
+#include "sim/report/json.h"
 #include "sim/sweep/page.h"
 #include "sim/sweep/plan.h"
 #include "sim/sweep/pool.h"
@@ -394,7 +395,7 @@ int SweepCommand(int argc, char** argv) {
         written = WritePage(outputs.File(0), doc) && written;
         const std::string csv = Csv(s);
         written = std::fwrite(csv.data(), 1, csv.size(), outputs.File(1)) == csv.size() && written;
-        const std::string json = doc.dump(1) + "\n";
+        const std::string json = JsonText(doc, 1) + "\n";
         written = std::fwrite(json.data(), 1, json.size(), outputs.File(2)) == json.size() && written;
         at = 3;
     }
