@@ -19,7 +19,6 @@
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/report/report.h"
-#include "sim/run/recording.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {

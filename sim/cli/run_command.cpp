@@ -21,6 +21,8 @@
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/report/report.h"
+#include "sim/run/changes_csv.h"
+#include "sim/run/channel_list.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
 #include "sim/sweep/figures.h"

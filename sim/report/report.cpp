@@ -13,6 +13,7 @@
 #include "report_assets.h"
 #include "sim/host/platform.h"
 #include "sim/report/json.h"
+#include "sim/run/channel_table.h"
 #include "sim/run/figures.h"
 #include "uplot_assets.h"
 
