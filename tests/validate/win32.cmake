@@ -30,11 +30,13 @@ if(bits EQUAL 32)
         set_tests_properties(${tag}.validate.faulty_${fault} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
     endforeach()
 
-    # The rerun line names the program that ran and quotes the library for cmd and PowerShell.
+    # The rerun line names the program that ran, quotes the library for cmd and PowerShell, and
+    # pasted into cmd it fails the check again.
     add_test(NAME ${tag}.validate.rerun_line_for_cmd
         COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_nan_crash>
                 -DCHECK=hostile-values "-DFOLDER=Zug Tests & more (neu)"
                 "-DLINE=cabsim[.]exe\"? validate \"[^\"]*Zug Tests & more [(]neu[)][/\\\\]faulty_nan_crash[.]dll\" --check hostile-values --seed 7"
+                "-DSHELL=sh;${CABSIGNAL_WINE_RUN};${CABSIGNAL_WINE_PREFIX};cmd;/c" -DBATCH=ON
                 -DOUT=${CMAKE_CURRENT_BINARY_DIR}/rerun -P ${PROJECT_SOURCE_DIR}/tests/validate/rerun.cmake)
     set_tests_properties(${tag}.validate.rerun_line_for_cmd PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
