@@ -23,7 +23,7 @@
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/validate/check.h"
-#include "sim/validate/process.h"
+#include "sim/host/process.h"
 
 namespace cabsim {
 

@@ -1,4 +1,4 @@
-#include "sim/validate/compare.h"
+#include "sim/compare/traces.h"
 
 #include <array>
 #include <fstream>
@@ -9,7 +9,7 @@
 #include "sim/host/platform.h"
 #include "sim/validate/channel_names.h"
 
-namespace cabsim::validate {
+namespace cabsim::compare {
 
 namespace {
 
@@ -72,7 +72,7 @@ std::string SlotName(size_t slot) {
     static constexpr const char* kHandle[4] = {"brake", "power", "reverser", "constantSpeed"};
     if (slot < 4) return std::string("handle ") + kHandle[slot];
     const int i = static_cast<int>(slot - 4);
-    return i < calllog::kEntries ? ChannelName(true, i) : ChannelName(false, i - calllog::kEntries);
+    return i < calllog::kEntries ? validate::ChannelName(true, i) : validate::ChannelName(false, i - calllog::kEntries);
 }
 
 }  // namespace
@@ -118,4 +118,4 @@ bool CompareTraces(const std::string& log, const std::string& traceA, const std:
     return true;
 }
 
-}  // namespace cabsim::validate
+}  // namespace cabsim::compare
