@@ -48,12 +48,12 @@ if(bits EQUAL 32)
     file(GLOB compare_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
     foreach(file IN LISTS compare_scenarios)
         get_filename_component(name ${file} NAME_WE)
-        add_test(NAME ${tag}.compare.native_vs_dll.${name}
+        equal_to_native_test(${tag}_compare ${file}
             COMMAND ${CMAKE_COMMAND} -DCABSIM=${CABSIGNAL_NATIVE_DIR}/sim/cabsim
                     -DLIB_A=${CABSIGNAL_NATIVE_DIR}/libcabsignal.so -DLIB_B=$<TARGET_FILE:cabsignal>
                     "-DEXTRA=--wine-cabsim;$<TARGET_FILE:cabsim>" -DSCENARIO=${file} -DFROM_MS=
                     -P ${PROJECT_SOURCE_DIR}/tests/validate/expect_compare.cmake)
-        set_tests_properties(${tag}.compare.native_vs_dll.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+        set_tests_properties(${EQUAL_TO_NATIVE_TEST} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
             ENVIRONMENT "WINEPREFIX=${CABSIGNAL_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=C.UTF-8")
     endforeach()
 endif()
