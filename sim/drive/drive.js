@@ -16,11 +16,10 @@
   };
   window.addEventListener('error', (e) => setStatus('error', 'script error: ' + e.message));
 
-  // What the engine takes between frames (engine.cpp, Input).
-  const Input = {reverser: 1, power: 2, brake: 3, keyDown: 4, keyUp: 5, horn: 6, doors: 7};
-  // Where drive_state() puts each field.
-  const STATE = ['time', 'position', 'speed', 'pressure', 'brake', 'power', 'reverser', 'driverBrake',
-    'driverPower', 'mode', 'permitted', 'doorsOpen', 'station', 'frames', 'ended'];
+  // What the engine takes between frames and where drive_state() puts each field, as the engine
+  // describes them once it has started (engine.cpp, drive_layout).
+  let Input = {};
+  let STATE = [];
 
   // The cab keys by function, from the channel table: kKeyAtoSelect -> atoSelect.
   const cabKeys = channels.keys.map((k) => ({
@@ -532,6 +531,7 @@
     : (e && e.message) || String(e);
   createDriveEngine().then((engine) => {
     M = engine;
+    ({input: Input, state: STATE} = JSON.parse(M.UTF8ToString(M._drive_layout())));
     // The scenario in a folder of its own, with the tables it reads beside it as it names them.
     M.FS.mkdir('/scenario');
     const path = '/scenario/' + DRIVE.file;

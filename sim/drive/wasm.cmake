@@ -38,7 +38,7 @@ target_compile_options(drive_engine PRIVATE -Wno-unused-const-variable)
 target_compile_options(drive_engine PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[drive_run])
 target_link_options(drive_engine PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[drive_run])
 # Asyncify lets the run loop wait for the page in the middle of a frame loop.
-set(engine_exports _drive_run _drive_table _drive_failure _drive_grant _drive_input _drive_state _drive_panel _drive_sound _drive_sound_once
+set(engine_exports _drive_run _drive_table _drive_failure _drive_grant _drive_input _drive_state _drive_layout _drive_panel _drive_sound _drive_sound_once
     _drive_report _drive_flush _malloc _free)
 list(JOIN engine_exports "," engine_exports)
 target_link_options(drive_engine PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=web,node -sMODULARIZE=1
