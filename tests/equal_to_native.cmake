@@ -8,11 +8,10 @@
 #   win32_compare              `cabsim compare` of the native library and the 32-bit DLL
 # `ctest -R '^equal_to_native\.'` runs the family of a tree.
 #
-# equal_to_native_test(OTHER SCENARIO_FILE COMMAND ...): adds the test; its name is left in
-# EQUAL_TO_NATIVE_TEST for set_tests_properties.
-function(equal_to_native_test other scenario)
+# equal_to_native_name(VAR OTHER SCENARIO_FILE): sets VAR to the name of the test that holds OTHER
+# to native over that scenario. (Only the name: a command handed through a function would lose
+# the ;-lists in its arguments.)
+function(equal_to_native_name var other scenario)
     get_filename_component(name ${scenario} NAME_WE)
-    set(test equal_to_native.${other}.${name})
-    add_test(NAME ${test} ${ARGN})
-    set(EQUAL_TO_NATIVE_TEST ${test} PARENT_SCOPE)
+    set(${var} equal_to_native.${other}.${name} PARENT_SCOPE)
 endfunction()
