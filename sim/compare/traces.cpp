@@ -7,7 +7,7 @@
 
 #include "sim/host/calllog.h"
 #include "sim/host/platform.h"
-#include "sim/validate/channel_names.h"
+#include "sim/run/channel_table.h"
 
 namespace cabsim::compare {
 
@@ -72,7 +72,7 @@ std::string SlotName(size_t slot) {
     static constexpr const char* kHandle[4] = {"brake", "power", "reverser", "constantSpeed"};
     if (slot < 4) return std::string("handle ") + kHandle[slot];
     const int i = static_cast<int>(slot - 4);
-    return i < calllog::kEntries ? validate::ChannelName(true, i) : validate::ChannelName(false, i - calllog::kEntries);
+    return i < calllog::kEntries ? ChannelName(true, i) : ChannelName(false, i - calllog::kEntries);
 }
 
 }  // namespace

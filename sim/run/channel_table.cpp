@@ -117,6 +117,21 @@ std::string ChannelColumn(int channel) {
     return channel < kSoundBase ? "p" + std::to_string(channel) : "s" + std::to_string(channel - kSoundBase);
 }
 
+std::string ChannelName(bool panel, int index) {
+    const char* meaning = nullptr;
+#define CABSIM_CHANNEL_MEANING(name, i, values, text) \
+    if (index == (i)) meaning = text;
+    if (panel) {
+        CABSIGNAL_PANEL_CHANNELS(CABSIM_CHANNEL_MEANING)
+    } else {
+        CABSIGNAL_SOUND_CHANNELS(CABSIM_CHANNEL_MEANING)
+    }
+#undef CABSIM_CHANNEL_MEANING
+    std::string s = std::string(panel ? "panel " : "sound ") + std::to_string(index);
+    if (meaning != nullptr) s += std::string(" (") + meaning + ")";
+    return s;
+}
+
 std::string ChannelLabel(int channel) {
     return channel < kSoundBase ? "panel:" + std::to_string(channel) : "sound:" + std::to_string(channel - kSoundBase);
 }

@@ -40,5 +40,7 @@ std::string ChannelColumn(int channel);
 std::string ValueName(int channel, int32_t value);
 // "panel:21" or "sound:2".
 std::string ChannelLabel(int channel);
+// For a message: "panel 11 (permitted-speed pointer)"; a channel the table does not name is "panel 7".
+std::string ChannelName(bool panel, int index);
 
 }  // namespace cabsim
