@@ -207,7 +207,8 @@ int DriveCommand(int argc, char** argv) {
     std::string page, fault;
     if (!FillPage(kDriveHtml,
                   {{"REPORT_STYLE", kReportCss}, {"DRIVE_STYLE", kDriveCss}, {"DATA", data.out}, {"CAB", kCabJs},
-                   {"ENGINE", engineJs}, {"SCRIPT", kDriveJs}},
+                   {"ENGINE", engineJs}, {"KEYMAP", kDriveKeymapJs}, {"SOUNDS", kDriveSoundsJs},
+                   {"TRACK", kDriveTrackJs}, {"SCRIPT", kDriveJs}},
                   DrivePolicy(), page, fault)) {
         std::fprintf(stderr, "cabsim: %s (a build fault)\n", fault.c_str());
         return kExitInvalid;
