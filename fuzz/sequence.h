@@ -12,19 +12,19 @@
 //    of the fixed notches; the reverser is the driver's last position; constantSpeed is 0.
 #pragma once
 
-#include <bit>
 #include <cmath>
-#include <iterator>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "autodrive/autodrive.h"
 #include "plugin/atsplugin.h"
 #include "plugin/confload.h"
 #include "protection/protection.h"
+#include "sim/compat/numbers.h"
 #include "sim/session/host_array.h"
 #include "sim/session/values.h"
 #include "sim/vehicle/vehicle.h"
@@ -330,8 +330,8 @@ private:
         for (int i = 0; i < 4; ++i) v = v << 8 | src.u8();
         return v;
     }
-    static float FromBits(uint32_t b) { return std::bit_cast<float>(b); }
-    static double FromBits64(uint64_t b) { return std::bit_cast<double>(b); }
+    static float FromBits(uint32_t b) { return cabsim::compat::BitCast<float>(b); }
+    static double FromBits64(uint64_t b) { return cabsim::compat::BitCast<double>(b); }
 
     void Advance(uint32_t ms) { st_.time = static_cast<int32_t>(static_cast<uint32_t>(st_.time) + ms); }
     void Heal() {

@@ -3,6 +3,7 @@
 # <other> says what is held to native:
 #   win32_replay, wasm_replay  `cabsim replay` of the 32-bit DLL (cabsim.exe under wine) and of the
 #                              WebAssembly build (under Node.js), against native `cabsim replay`
+#   wasm_report                the HTML report of `cabsim.js report`, against native cabsim's
 #   replay                     native `cabsim replay` of a run's call log, against the run itself
 #   win32_run, win64_run       the Windows cabsim closed loop: its CSV trace against native's
 #   win32_compare              `cabsim compare` of the native library and the 32-bit DLL

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "sim/compat/numbers.h"
+
 namespace cabsim {
 
 namespace {
@@ -26,11 +28,6 @@ bool LineSeparatorAt(std::string_view s, size_t i) {
 // What a page's script element or HTML text could read as markup: escaped in every string.
 bool MarkupByte(unsigned char u) { return u == '<' || u == '>' || u == '&' || u == 0x7f; }
 
-template <typename... Format>
-void AppendNumber(std::string& out, double v, Format... format) {
-    char b[48];
-    out.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v, format...).ptr - b));
-}
 
 }  // namespace
 
@@ -75,7 +72,8 @@ void JsonWriter::Num(double v, int digits) {
         return;
     }
     if (v == 0.0) v = 0.0;  // no "-0.0"
-    AppendNumber(out, v, std::chars_format::fixed, digits);
+    char b[48];
+    out.append(b, static_cast<size_t>(compat::ToCharsFixed(b, b + sizeof b, v, digits).ptr - b));
 }
 
 void JsonWriter::Exact(double v) {
@@ -84,7 +82,8 @@ void JsonWriter::Exact(double v) {
         out += "null";
         return;
     }
-    AppendNumber(out, v, std::chars_format::general, 17);
+    char b[48];
+    out.append(b, static_cast<size_t>(compat::ToCharsGeneral(b, b + sizeof b, v, 17).ptr - b));
 }
 
 void JsonWriter::Bool(bool v) {

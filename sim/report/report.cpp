@@ -1,6 +1,7 @@
 // The report is one HTML file: the template and front end from sim/report/ (embedded at build
 // time) and one JSON block with the run, its results, the channel change log and the channel
-// table. Every number goes through std::to_chars so that every platform writes the same bytes.
+// table, written by the one JSON writer (json.h), which writes every number the same on every
+// platform.
 #include "sim/report/report.h"
 
 #include <charconv>

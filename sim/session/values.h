@@ -3,10 +3,11 @@
 // decoder draw from these same sources.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+
+#include "sim/compat/numbers.h"
 
 namespace cabsim {
 
@@ -76,9 +77,9 @@ struct EdgeValues {
 
 using F = EdgeValues<float>;
 inline constexpr float kInterestingFloats[] = {
-    F::nan, -F::nan, std::bit_cast<float>(0x7F800001u) /* signalling */, F::inf, -F::inf, F::max, -F::max,
+    F::nan, -F::nan, compat::BitCast<float>(0x7F800001u) /* signalling */, F::inf, -F::inf, F::max, -F::max,
     std::numeric_limits<float>::min(), F::tiny, -0.0f, 0.0f, 2147483648.0f, -2147483648.0f,
-    9223372036854775808.0f, 0.1f, 1.0f, 25.0f, std::bit_cast<float>(0x41C80001u) /* just over 25 */, 80.0f, 140.0f,
+    9223372036854775808.0f, 0.1f, 1.0f, 25.0f, compat::BitCast<float>(0x41C80001u) /* just over 25 */, 80.0f, 140.0f,
     1e9f, -1.0f, -10.0f,
 };
 
