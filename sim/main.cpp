@@ -2,12 +2,12 @@
 // else is a scenario to run. Each command parses its own options.
 #include "sim/cli/commands.h"
 #include "sim/host/platform.h"
-#include "sim/validate/process.h"
+#include "sim/host/process.h"
 
 int main(int argc, char** argv) {
     // A child of another cabsim (a validator's check, a compare's replay, a sweep's variant) ends
     // with it.
-    cabsim::validate::EndWithParent();
+    cabsim::EndWithParent();
     cabsim::UseUtf8(argc, argv);
     cabsim::SetStartedAs(argv[0]);
     // From Explorer the window is cabsim's own and closes with it: the session keeps it readable.
