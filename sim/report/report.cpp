@@ -160,6 +160,9 @@ void WriteResults(Json& j, const Results& r, const std::vector<Check>& checks) {
         Field(j, "permitted", iv.permitted, 0);
         Field(j, "mode", static_cast<long long>(iv.mode));
         Field(j, "why", iv.why);
+        Field(j, "brake", static_cast<long long>(iv.brake));
+        Field(j, "commanded", static_cast<long long>(iv.commanded));
+        Field(j, "brakeShown", InterventionBrake(iv));
         Field(j, "released", iv.released, 3);
         j.Close('}');
     });

@@ -42,6 +42,10 @@ struct Intervention {
     double time = 0.0, position = 0.0, speed = 0.0, permitted = 0.0;
     int mode = 0;  // major mode
     std::string why;
+    // In its first frame: the brake notch the library returned, and the one the protection
+    // commanded (panel 211). Under the ATO they differ: its command, worked out after the
+    // protection's, overwrites the emergency brake with its holding brake.
+    int brake = 0, commanded = 0;
     double released = -1.0;  // s, or -1 while it holds
 };
 
