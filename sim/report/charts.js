@@ -5,9 +5,13 @@
  *   const charts = Charts.build(elements, run, hooks)
  *     elements  {distance, time, notches, pressure, mode, channels, beaconTip}
  *     run       {data (the report's JSON), series(slot) -> {t: ms[], v: values[], length}, positionAt(ms),
- *               timeAtPosition(m), endMs}
+ *               speedAt(ms), timeAtPosition(m), endMs}
  *     hooks     {preview(ms or null), commit(ms)}: hovering previews a moment, clicking sets it
  *   charts.moveTo(ms)  puts every cursor (and so every legend) at the moment
+ *
+ * A legend tells the values at the moment itself (the time line's, or the one under the mouse),
+ * not at the chart point a cursor's pixel lands on: points lie a metre apart, or seconds apart
+ * where the train stands.
  */
 (function (global) {
   'use strict';
@@ -40,6 +44,12 @@
     const timeCharts = [];
     const sync = uPlot.sync('cabsim-time');
     let hovering = null, zooming = false;
+    let hoverMs = null;  // the moment under the mouse, while it hovers a chart
+    const momentS = () => (hoverMs !== null ? hoverMs : api.ms) / 1000;
+    // A series' value at the moment: the last point at or before it (a held value).
+    const heldAt = (xs, ys, s) => { const i = Timeline.lastAtOrBefore(xs, s); return i < 0 ? null : ys[i]; };
+    // The legend of series `s` (its own format) at the moment rather than at the cursor's point.
+    const atMoment = (s, valueAt) => Object.assign({}, s, { value: (u, v, si) => (s.value || fixed(2))(u, valueAt(u, si), si) });
     const stepped = uPlot.paths.stepped({ align: 1 });
     const fixed = d => (u, v) => v == null ? '-' : v.toFixed(d);
 
@@ -53,7 +63,8 @@
           sync: { key: sync.key, setSeries: false }, drag: { x: true, y: false },
           dataIdx: (u, si, closest, x) => Math.max(0, Timeline.lastAtOrBefore(u.data[0], x)),
         },
-        series: [{ label: 'time s', value: fixed(2) }].concat(series),
+        series: [{ label: 'time s', value: () => momentS().toFixed(2) }].concat(series.map(s =>
+          atMoment(s, (u, si) => s.speed ? run.speedAt(momentS() * 1000) : heldAt(u.data[0], u.data[si], momentS())))),
         hooks: {},
       }, extra && extra.opts || {});
       // Zooming one time chart (drag) zooms them all; a double click zooms out.
@@ -75,10 +86,15 @@
     function hookPointer(u, el, toMs) {
       u.over.addEventListener('mouseenter', () => { hovering = u; });
       u.over.addEventListener('mousemove', () => {
-        if (u.cursor.left >= 0) { hovering = u; hooks.preview(toMs(u.cursor.left)); }
+        if (u.cursor.left < 0) return;
+        hovering = u;
+        hoverMs = toMs(u.cursor.left);
+        charts.forEach(c => c.setLegend());  // uPlot wrote them before this moment was known
+        hooks.preview(hoverMs);
       });
       u.over.addEventListener('mouseleave', () => {
         hovering = null;
+        hoverMs = null;
         hooks.preview(null);
         setTimeout(() => api.moveTo(api.ms), 0);
       });
@@ -120,10 +136,12 @@
       axes: [{ label: 'position (m)' }, { size: Y_AXIS, label: 'km/h' }],
       cursor: { drag: { x: true, y: false } },
       series: [
-        { label: 'position m', value: fixed(1) },
-        { label: 'speed', stroke: '#1f5fbf', width: 2, value: fixed(1) },
-        { label: 'permitted (pointer)', stroke: '#d62728', width: 1.5, value: fixed(0) },
-        { label: 'target (digits)', stroke: '#2ca02c', width: 1.5, dash: [6, 4], value: fixed(0) },
+        { label: 'position m', value: () => run.positionAt(momentS() * 1000).toFixed(1) },
+        atMoment({ label: 'speed', stroke: '#1f5fbf', width: 2, value: fixed(1) }, () => run.speedAt(momentS() * 1000)),
+        atMoment({ label: 'permitted (pointer)', stroke: '#d62728', width: 1.5, value: fixed(0) },
+          () => heldAt(D.chart.t, D.chart.permitted, momentS())),
+        atMoment({ label: 'target (digits)', stroke: '#2ca02c', width: 1.5, dash: [6, 4], value: fixed(0) },
+          () => heldAt(D.chart.t, D.chart.target, momentS())),
       ],
       hooks: {
         draw: [u => {
@@ -160,7 +178,7 @@
     charts.push(distance);
 
     timeChart(els.time, 'Speed over time', 220, [
-      { label: 'speed', stroke: '#1f5fbf', width: 2, value: fixed(1) },
+      { label: 'speed', stroke: '#1f5fbf', width: 2, value: fixed(1), speed: true },
       { label: 'permitted', stroke: '#d62728', width: 1.5, value: fixed(0) },
       { label: 'target', stroke: '#2ca02c', width: 1.5, dash: [6, 4], value: fixed(0) },
     ], [D.chart.t, D.chart.speed, D.chart.permitted, D.chart.target], { yLabel: 'km/h' });

@@ -119,7 +119,7 @@
   const charts = Charts.build({
     distance: $('chart-distance'), time: $('chart-time'), notches: $('chart-notches'), pressure: $('chart-pressure'),
     mode: $('chart-mode'), channels: $('chart-channels'), beaconTip: $('beacon-tip'),
-  }, { data: D, series, positionAt, timeAtPosition, endMs }, {
+  }, { data: D, series, positionAt, speedAt: ms => interp(CS, ms), timeAtPosition, endMs }, {
     preview(ms) { previewMs = ms === null ? null : Math.max(0, Math.min(endMs, Math.round(ms))); render(previewMs === null ? tl.ms : previewMs); },
     commit(ms) { previewMs = null; tl.set(ms, 'chart'); },
   });

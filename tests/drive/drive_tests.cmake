@@ -49,6 +49,12 @@ if(CHROMIUM AND NODE AND EXISTS ${drive_tests}/node_modules/playwright-core)
                     ${NODE} --test ${patterns} ${drive_tests}/drive.test.mjs)
         set_tests_properties(drive.${name} PROPERTIES TIMEOUT 180)
     endforeach()
+    # The report the page opens from "run so far" stands at the drive's moment.
+    add_test(NAME drive.run_so_far_at_the_moment
+        COMMAND ${CMAKE_COMMAND} -E env CABSIM=$<TARGET_FILE:cabsim> CHROMIUM=${CHROMIUM}
+                SCENARIOS=${PROJECT_SOURCE_DIR}/scenarios OUT=${CMAKE_CURRENT_BINARY_DIR}/drive/run_so_far
+                ${NODE} --test ${drive_tests}/run_so_far.test.mjs)
+    set_tests_properties(drive.run_so_far_at_the_moment PROPERTIES TIMEOUT 180)
     # Markup and script in every text of a scenario and its tables: the report, the drive page and
     # its report keep them inert, and run under their own policy.
     add_test(NAME drive.hostile_texts_stay_inert
