@@ -7,9 +7,18 @@ if(CABSIGNAL_SANITIZE OR NOT CABSIGNAL_TOOLS OR EMSCRIPTEN OR (WIN32 AND NOT CMA
     return()
 endif()
 
+# The package takes files from the trees the preset names (cmake/trees.cmake).
+set(package_trees CABSIGNAL_WASM_DIR)
 if(WIN32)
-    set(CABSIGNAL_WIN64_DIR ${PROJECT_SOURCE_DIR}/build/win64 CACHE PATH
-        "Build tree of the win64 preset, holding cabsignal64.dll")
+    list(APPEND package_trees CABSIGNAL_WIN64_DIR)
+endif()
+foreach(tree IN LISTS package_trees)
+    if(NOT ${tree})
+        message(FATAL_ERROR "${tree} is not set, and the package takes files from that tree: configure with "
+                "the preset (cmake --preset <name>), or with -D${tree}=<that build tree>")
+    endif()
+endforeach()
+if(WIN32)
     install(PROGRAMS $<TARGET_FILE:cabsignal> $<TARGET_FILE:cabsim>
                      ${CABSIGNAL_WIN64_DIR}/cabsignal64.dll ${CABSIGNAL_WIN64_DIR}/cabsim64.exe
             DESTINATION .)
@@ -61,44 +70,3 @@ endif()
 # The package's name and its one folder; packaging/make_package.cmake makes it from this tree's
 # install rules (scripts/package for both packages).
 set(cabsignal_package cabsignal-${PROJECT_VERSION}-${cabsignal_system})
-
-# The package as a user gets it: unpacked into an empty folder, every command run from there with
-# the source and build trees hidden (tests/package/as_user.sh), the drive page in Chromium.
-if(BUILD_TESTING)
-    find_program(CHROMIUM NAMES chromium chromium-browser)
-    find_program(NODE NAMES node nodejs)
-    set(common_files drive_engine.js scenarios/ato_stations.toml scenarios/demo.toml
-        scenarios/three_stations.toml scenarios/three_stations.csv docs/report.png)
-    # The folders of this machine that the package must neither need nor name.
-    set(hide ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-    set(user_env PAGE_TOOLS=${PROJECT_SOURCE_DIR}/tests/drive NODE=${NODE} CHROMIUM=${CHROMIUM})
-    if(WIN32)
-        set(name win32.package)
-        set(format zip)
-        set(package ${cabsignal_package}.zip)
-        set(files README-windows.txt cabsignal.dll cabsignal64.dll cabsim.exe cabsim64.exe docs/index.html
-            docs/scenarios.html docs/channels.html)
-        set(programs cabsim.exe cabsim64.exe)
-        set(system_libraries)
-        list(APPEND user_env WINE_RUN=${PROJECT_SOURCE_DIR}/tests/win32/wine-run.sh
-            WINE_PREFIX=${CMAKE_BINARY_DIR}/wineprefix)
-    else()
-        set(name package.linux)
-        set(format tar.gz)
-        set(package ${cabsignal_package}.tar.gz)
-        set(files README.md libcabsignal.so cabsim docs/scenarios.md docs/channels.md)
-        set(programs cabsim)
-        set(system_libraries "-DSYSTEM_LIBRARIES=linux-vdso|ld-linux|libc\\.|libm\\.|libstdc\\+\\+|libgcc_s")
-    endif()
-    add_test(NAME ${name}
-        COMMAND ${CMAKE_COMMAND} -E env ${user_env}
-                ${CMAKE_COMMAND} -DMAKE_PACKAGE=${PROJECT_SOURCE_DIR}/packaging/make_package.cmake
-                -DTREE=${CMAKE_BINARY_DIR} -DNAME=${cabsignal_package} -DFORMAT=${format} -DPACKAGE=${package} -DVERSION=${PROJECT_VERSION} -DOUT=${CMAKE_BINARY_DIR}/package-test
-                "-DFILES=${common_files};${files}" "-DPROGRAMS=${programs}" "-DHIDE=${hide}"
-                ${system_libraries}
-                -P ${PROJECT_SOURCE_DIR}/tests/package/unpack_and_run.cmake)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
-    if(WIN32)
-        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
-    endif()
-endif()

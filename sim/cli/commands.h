@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/host/platform.h"
+
 namespace cabsim {
 
 // Exit statuses shared by every command.
@@ -34,8 +36,9 @@ int Dispatch(int argc, char** argv);
 
 // cabsim started from Explorer, in a console window of its own: with no arguments it says what it
 // is and how to use it; given a file (one dropped on it) it runs that scenario with its outputs
-// beside it; anything else runs as typed. Then it waits for a key, so the window stays readable.
-int ExplorerSession(int argc, char** argv);
+// beside it; anything else runs as typed. Then it waits for a key (waitForKey), so the window
+// stays readable.
+int ExplorerSession(int argc, char** argv, void (*waitForKey)() = WaitForKey);
 
 struct FieldSetting;
 // The command that runs SCENARIO alone with these settings, as a user types it.

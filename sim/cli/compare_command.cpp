@@ -189,8 +189,9 @@ int CompareCommand(int argc, char** argv) {
     }
     Comparison cmp;
     if (!CompareTraces(log, traceA, traceB, all, cmp, error)) {
+        // A trace that cannot be read says nothing of how the builds compare: not "they differ".
         std::fprintf(stderr, "cabsim compare: %s\n", error.c_str());
-        return kExitFailed;
+        return cmp.stoppedEarly ? kExitFailed : kExitInvalid;
     }
     if (cmp.divergences.empty()) {
         std::printf("%s: identical over %" PRId64 " calls (%" PRId64 " frames)\n", s.name.c_str(), cmp.calls, cmp.frames);

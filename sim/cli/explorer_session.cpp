@@ -8,7 +8,7 @@
 
 namespace cabsim {
 
-int ExplorerSession(int argc, char** argv) {
+int ExplorerSession(int argc, char** argv, void (*waitForKey)()) {
     int rc = kExitOk;
     std::error_code ec;
     if (argc == 1) {
@@ -33,7 +33,7 @@ int ExplorerSession(int argc, char** argv) {
     std::fflush(stdout);
     std::printf("\nPress a key to close this window.\n");
     std::fflush(stdout);
-    WaitForKey();
+    waitForKey();
     return rc;
 }
 

@@ -2,8 +2,6 @@
 # at build time, by the report's embedding script; the cab panel and its style are the report's
 # own (sim/report/cab.js, report.css). The engine (drive_engine.js, built by the wasm tree) is
 # read from beside cabsim when a page is made.
-set(CABSIGNAL_WASM_DIR ${PROJECT_SOURCE_DIR}/build/wasm CACHE PATH
-    "Build tree of the wasm preset, holding cabsim.js and the drive engine")
 set(DRIVE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DRIVE_HEADER ${CMAKE_CURRENT_BINARY_DIR}/generated/drive_assets.h)
 add_custom_command(
@@ -15,10 +13,8 @@ add_custom_command(
     COMMENT "Embedding the drive page into cabsim" VERBATIM)
 target_sources(cabsim_lib PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cli/drive_command.cpp ${DRIVE_HEADER})
 # cabsim looks for the engine beside itself, where the packages put it; in the build tree a link
-# there leads to the wasm tree's engine (dangling until that tree is built).
-file(CREATE_LINK ${CABSIGNAL_WASM_DIR}/drive_engine.js ${cabsim_dir}/drive_engine.js SYMBOLIC)
-
-# The page is made and driven on the build machine: the Windows trees' cabsim has no tests here.
-if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
-    include(${PROJECT_SOURCE_DIR}/tests/drive/drive_tests.cmake OPTIONAL)
+# there leads to the engine of the wasm tree the preset names (dangling until that tree is built).
+if(CABSIGNAL_WASM_DIR)
+    file(CREATE_LINK ${CABSIGNAL_WASM_DIR}/drive_engine.js ${cabsim_dir}/drive_engine.js SYMBOLIC)
 endif()
+

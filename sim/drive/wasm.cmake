@@ -24,11 +24,8 @@ add_executable(drive_engine
     ${CABSIM_COMMON_SOURCES}
     ${UPLOT_HEADER} ${REPORT_HEADER})
 target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-target_compile_options(drive_engine PRIVATE -include ${sim}/drive/compat.h)
 target_link_libraries(drive_engine PRIVATE cabsignal cabsignal_core cabsim_toml)
 cabsignal_apply_flags(drive_engine)
-# clang also flags a constant that cabsim keeps unused (gcc, which builds cabsim, does not).
-target_compile_options(drive_engine PRIVATE -Wno-unused-const-variable)
 # drive_run alone catches exceptions (a fault in reading the scenario, as words for the page); the
 # frame loop keeps none of their cost. The setting applies to compiling and to linking.
 target_compile_options(drive_engine PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[drive_run])
@@ -43,17 +40,19 @@ target_link_options(drive_engine PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=we
     --js-library ${sim}/drive/engine_lib.js)
 set_property(TARGET drive_engine APPEND PROPERTY LINK_DEPENDS ${sim}/drive/engine_lib.js)
 
-# cabsim.js: cabsim with its replay command alone (sim/cli/replay_main.cpp), run by Node.js with
-# the real file system; the comparisons with the native build replay call logs through it.
+# cabsim.js: cabsim with its replay and report commands alone (sim/cli/replay_main.cpp), run by
+# Node.js with the real file system; the comparisons with the native build replay call logs
+# through it and compare the reports it writes.
 add_executable(cabsim_replay
     ${sim}/cli/replay_main.cpp ${sim}/cli/replay_command.cpp ${sim}/cli/output.cpp ${sim}/cli/output_posix.cpp
-    ${sim}/host/plugin.cpp ${sim}/host/guard.cpp ${sim}/host/guard_posix.cpp ${sim}/host/platform.cpp
-    ${sim}/host/platform_posix.cpp ${sim}/host/library_static.cpp ${sim}/host/default_library.cpp)
+    ${sim}/host/guard_posix.cpp ${sim}/host/platform_posix.cpp ${sim}/host/library_static.cpp
+    ${sim}/host/default_library.cpp ${CABSIM_COMMON_SOURCES} ${UPLOT_HEADER} ${REPORT_HEADER})
 set_target_properties(cabsim_replay PROPERTIES OUTPUT_NAME cabsim)
-target_include_directories(cabsim_replay PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(cabsim_replay PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_include_directories(cabsim_replay SYSTEM PRIVATE ${cli11_include})
 target_compile_definitions(cabsim_replay PRIVATE CABSIM_LIBRARY_NAME="linked")
-target_compile_options(cabsim_replay PRIVATE -include ${sim}/drive/compat.h)
 target_link_libraries(cabsim_replay PRIVATE cabsignal cabsignal_core cabsim_toml)
 target_link_options(cabsim_replay PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+target_compile_options(cabsim_replay PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[report_scenario])
+target_link_options(cabsim_replay PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[report_scenario])
 cabsignal_apply_flags(cabsim_replay)

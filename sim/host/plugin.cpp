@@ -6,13 +6,14 @@
 #include <cstdarg>
 #include <string_view>
 
+#include "sim/compat/numbers.h"
 #include "sim/host/guard.h"
 
 namespace cabsim {
 
 namespace {
-uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
-uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+uint64_t Bits(double v) { return compat::BitCast<uint64_t>(v); }
+uint32_t Bits(float v) { return compat::BitCast<uint32_t>(v); }
 
 // Brackets one call into the library for the guard.
 struct InLibrary {

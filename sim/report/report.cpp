@@ -1,6 +1,7 @@
 // The report is one HTML file: the template and front end from sim/report/ (embedded at build
 // time) and one JSON block with the run, its results, the channel change log and the channel
-// table. Every number goes through std::to_chars so that every platform writes the same bytes.
+// table. Every number goes through std::to_chars (compat::ToCharsFixed for decimals) so that every
+// platform writes the same bytes.
 #include "sim/report/report.h"
 
 #include <charconv>
@@ -11,6 +12,7 @@
 
 #include "plugin/channels.h"
 #include "report_assets.h"
+#include "sim/compat/numbers.h"
 #include "sim/host/platform.h"
 #include "sim/run/figures.h"
 #include "uplot_assets.h"
@@ -54,7 +56,7 @@ public:
         }
         if (v == 0.0) v = 0.0;  // no "-0.0"
         char b[48];
-        out.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, digits).ptr - b));
+        out.append(b, static_cast<size_t>(compat::ToCharsFixed(b, b + sizeof b, v, digits).ptr - b));
     }
     void Key(std::string_view k) {
         Str(k);

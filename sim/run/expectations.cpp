@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "sim/compat/numbers.h"
+
 namespace cabsim {
 
 namespace {
@@ -26,7 +28,7 @@ void ExpectationWatch::Moment::Take(const Observation& o) {
 std::string ExpectationWatch::Moment::Values(const Condition& c) const {
     if (!taken) return "";
     char at[32];
-    const auto length = std::to_chars(at, at + sizeof at, obs.time, std::chars_format::fixed, 2).ptr - at;
+    const auto length = compat::ToCharsFixed(at, at + sizeof at, obs.time, 2).ptr - at;
     return std::string(at, static_cast<size_t>(length)) + " s: " + c.Values(obs);
 }
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "sim/compat/numbers.h"
+
 namespace cabsim {
 
 namespace {
@@ -262,7 +264,7 @@ bool WriteChangesCsv(std::FILE* f, const std::vector<ChannelChange>& changes, co
     size_t place = 0;
     char b[64];
     auto num = [&](double v, int digits) {
-        out.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, digits).ptr - b));
+        out.append(b, static_cast<size_t>(compat::ToCharsFixed(b, b + sizeof b, v, digits).ptr - b));
     };
     auto integer = [&](long v) { out.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v).ptr - b)); };
     for (const ChannelChange& c : changes) {

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "plugin/channels.h"
+#include "sim/compat/numbers.h"
 #include "sim/run/shown.h"
 
 namespace cabsim {
@@ -85,7 +86,7 @@ void CsvWriter::Int(int64_t v) {
 void CsvWriter::Fixed(double v, int digits) {
     if (std::isnan(v)) return;
     Reserve(kLongestFixed);
-    auto r = std::to_chars(buf_.data() + len_, buf_.data() + buf_.size(), v, std::chars_format::fixed, digits);
+    auto r = compat::ToCharsFixed(buf_.data() + len_, buf_.data() + buf_.size(), v, digits);
     if (r.ec == std::errc()) len_ = static_cast<size_t>(r.ptr - buf_.data());
 }
 

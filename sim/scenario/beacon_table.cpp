@@ -8,6 +8,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "sim/compat/numbers.h"
 #include "sim/host/platform.h"
 #include "sim/scenario/ranges.h"
 #include "sim/scenario/text_check.h"
@@ -180,7 +181,7 @@ public:
         if (sep_ == ';') std::replace(text.begin(), text.end(), ',', '.');
         const char* e = text.data() + text.size();
         const char* b = AfterPlus(text.data(), e);
-        auto r = std::from_chars(b, e, v);
+        auto r = compat::FromChars(b, e, v);
         if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
             return Fail(x.column, std::string(names_[c]) + ": expected a number, got '" + Shown(x.text) + "'", error);
         if (!(v >= low && v <= high))

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/compat/numbers.h"
+
 namespace cabsim {
 
 namespace {
@@ -176,7 +178,7 @@ std::string Condition::Values(const Observation& o) const {
         std::string text;
         if (t.var == Var::Doors) text = v != 0.0 ? "open" : "closed";
         else if (std::isnan(v)) text = "none";
-        else text.assign(b, std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, v == std::floor(v) ? 0 : 2).ptr);
+        else text.assign(b, compat::ToCharsFixed(b, b + sizeof b, v, v == std::floor(v) ? 0 : 2).ptr);
         out += (out.empty() ? "" : ", ") + name + " = " + text;
     }
     return out;

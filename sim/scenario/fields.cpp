@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/compat/numbers.h"
 #include "sim/scenario/fields_apply.h"
 
 namespace cabsim {
@@ -192,7 +193,7 @@ bool ParseFieldSetting(std::string_view text, FieldSetting& out, std::string& er
     // Read the same way whatever the locale, with or without a leading '+'.
     const char* b = number.c_str() + (number.starts_with('+') ? 1 : 0);
     const char* e = number.c_str() + number.size();
-    auto [ptr, ec] = std::from_chars(b, e, out.value);
+    auto [ptr, ec] = compat::FromChars(b, e, out.value);
     if (b == e || ec != std::errc() || ptr != e || !std::isfinite(out.value)) {
         error = "'" + std::string(text) + "': '" + number + "' is not a number";
         return false;
@@ -206,7 +207,7 @@ FieldSetting MakeFieldSetting(const std::string& field, bool scale, double value
     FieldSetting f;
     f.field = field;
     f.scale = scale;
-    std::from_chars(b, b + std::strlen(b), f.value);
+    compat::FromChars(b, b + std::strlen(b), f.value);
     f.text = field + (scale ? "*=" : "=") + b;
     return f;
 }

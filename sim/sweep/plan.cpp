@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "sim/compat/numbers.h"
+
 namespace cabsim::sweep {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 bool Number(std::string_view t, double& v) {
     if (t.starts_with('+')) t.remove_prefix(1);
     if (t.empty()) return false;
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    auto [p, ec] = compat::FromChars(t.data(), t.data() + t.size(), v);
     return ec == std::errc() && p == t.data() + t.size() && std::isfinite(v);
 }
 

@@ -178,10 +178,18 @@ class FrameTimer : public SessionObserver {
 public:
     explicit FrameTimer(size_t expected) { ns.reserve(expected); }
     bool After(const Session& s) override {
-        if (s.frame()) ns.push_back(s.callNs());
+        if (!s.frame()) return true;
+        ns.push_back(s.callNs());
+        // The slowest frame, named for a failure: the call to rerun under a profiler.
+        if (s.callNs() > slowestNs) {
+            slowestNs = s.callNs();
+            slowest = s.Describe();
+        }
         return true;
     }
     std::vector<int64_t> ns;
+    int64_t slowestNs = -1;
+    std::string slowest;
 };
 
 struct Bound {
@@ -215,7 +223,7 @@ Result RunFrameCost(const Context& ctx) {
     if (median > b.medianUs || p99 > b.p99Us) {
         std::snprintf(text, sizeof text, "; the bound at strictness %d is a median within %.0f us and a 99th percentile within %.0f us",
                       ctx.strictness, b.medianUs, b.p99Us);
-        return Fail(figure + text);
+        return Fail(figure + text + "; the slowest was " + timer.slowest);
     }
     if (max > kHostFrameUs)
         return Result{Status::Warning, figure + "; the slowest frame took longer than a 60 Hz host frame"};

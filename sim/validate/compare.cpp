@@ -94,6 +94,7 @@ bool CompareTraces(const std::string& log, const std::string& traceA, const std:
         if (!ga && !gb) break;
         if (ga != gb || k >= static_cast<int64_t>(frames.size())) {
             error = "the replay traces have different lengths (one build stopped early)";
+            out.stoppedEarly = true;
             return false;
         }
         if (!sa.Apply(la) || !sb.Apply(lb)) {

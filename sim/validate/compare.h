@@ -21,9 +21,11 @@ struct Divergence {
 struct Comparison {
     int64_t calls = 0, frames = 0;
     std::vector<Divergence> divergences;  // the first only, or every channel with --all
+    bool stoppedEarly = false;            // one trace ends before the other: the builds differ
 };
 
-// Compares the replay traces of the same call log; false with `error` when a file cannot be read.
+// Compares the replay traces of the same call log; false with `error` when a file cannot be read
+// or one build stopped early (`stoppedEarly`).
 bool CompareTraces(const std::string& log, const std::string& traceA, const std::string& traceB, bool all,
                    Comparison& out, std::string& error);
 

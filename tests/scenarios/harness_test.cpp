@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "sim/cli/commands.h"
@@ -345,21 +346,51 @@ TEST(WindowsFiles, ReadAsNotepadAndExcelSaveThem) {
     }
 }
 
-// Started from Explorer with a scenario dropped on it, cabsim runs it with its report and trace
-// beside the scenario (the library beside the program, as in a package); started with nothing,
-// it says how to use it and ends well.
-TEST(ExplorerSession, RunsADroppedScenarioWithItsOutputsBesideIt) {
+// Started from Explorer, cabsim's window closes when it ends: whatever it was given (nothing, a
+// dropped scenario, a dropped file that is no scenario), it first says what happened and where
+// the report is, then waits for a key. A dropped scenario runs with its report and trace beside it.
+int keysWaitedFor = 0;
+std::string printedBeforeTheKey;
+
+TEST(ExplorerSession, SaysWhatHappenedThenWaitsForAKey) {
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("cabsim_dropped_" + std::to_string(::getpid())) / "Zug Tests";
+        std::filesystem::temp_directory_path() / ("cabsim_dropped_" + std::to_string(::getpid())) / "Zug Tests é";
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(CABSIM_SCENARIO_DIR "/startup.toml", dir / "startup.toml");
-    std::string program = "cabsim", scenario = (dir / "startup.toml").string();
-    char* dropped[] = {program.data(), scenario.data()};
-    EXPECT_EQ(ExplorerSession(2, dropped), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir / "startup.html"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "startup.csv"));
-    char* nothing[] = {program.data()};
-    EXPECT_EQ(ExplorerSession(1, nothing), 0);
+    { std::ofstream(dir / "notes.toml") << "this is not a scenario\n"; }
+    struct Case {
+        std::vector<std::string> args;
+        int rc;
+        std::string says;  // a line the window shows before it waits
+        std::vector<std::filesystem::path> written;
+    };
+    const Case cases[] = {
+        {{}, 0, "drop a scenario file (.toml) onto cabsim.exe", {}},
+        {{(dir / "startup.toml").string()}, 0, "report: " + (dir / "startup.html").string(),
+         {dir / "startup.html", dir / "startup.csv"}},
+        {{(dir / "notes.toml").string()}, 2, "notes.toml:1:", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "nothing" : c.args[0]);
+        std::vector<std::string> words = {"cabsim"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        keysWaitedFor = 0;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int rc = ExplorerSession(static_cast<int>(argv.size()), argv.data(), [] {
+            ++keysWaitedFor;
+            std::fflush(stdout);
+            std::fflush(stderr);
+            printedBeforeTheKey = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        });
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(keysWaitedFor, 1);
+        EXPECT_NE(printedBeforeTheKey.find(c.says), std::string::npos) << printedBeforeTheKey;
+        EXPECT_NE(printedBeforeTheKey.find("Press a key to close this window."), std::string::npos);
+        for (const std::filesystem::path& f : c.written) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+    }
     std::filesystem::remove_all(dir.parent_path());
 }
 

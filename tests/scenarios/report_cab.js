@@ -1,8 +1,11 @@
 // The report's cab, opened in headless Chromium at moments given in the address, must show at
-// every widget the value that the full-channel CSV trace holds at that frame; and every channel
-// that the library writes in the run must have a widget. The same checks run on a report whose
-// channel table lacks a channel, on one whose change log has one wrong value and on one whose
-// script breaks: each must fail, or the checks would prove nothing.
+// every widget the value that the full-channel CSV trace holds at that frame, and draw it as a
+// person sees it: a lamp lit for 1, a digit's figure, the permitted-speed mark and the speed
+// needle at their angles, a sound's state in words, a bar's lit segments; and every channel that
+// the library writes in the run must have a widget. The same checks run on a report whose channel
+// table lacks a channel, on one whose change log has one wrong value, on one whose drawing is
+// wrong (lamps inverted, digits one too high, the mark turned, sound states swapped) and on one
+// whose script breaks: each must fail, or the checks would prove nothing.
 //   node report_cab.js <cabsim> <chromium> <scenario> <work dir>
 'use strict';
 const { execFileSync, spawn } = require('child_process');
@@ -128,6 +131,7 @@ async function read() {
       ms: document.getElementById('cab') ? document.getElementById('cab').dataset.ms : null,
       hash: location.hash,
       widgets: Array.from(document.querySelectorAll('[data-channel]')).map(e => [e.dataset.channel, e.dataset.value === undefined ? null : e.dataset.value]),
+      drawn: Array.from(document.querySelectorAll('[data-channel]')).map(e => [e.dataset.channel, (${drawnOf.toString()})(e)]),
     })))`,
   }, session);
   return r.result.value;
@@ -142,6 +146,60 @@ async function setHash(t) {
 
 const statusOf = page => page.status;
 
+// What a widget shows, read from what is drawn (runs in the page): whether a lamp is lit, the
+// text in a figure or a state, how many segments or pips are lit, the angle of a mark or needle.
+function drawnOf(e) {
+  const text = sel => { const x = e.querySelector(sel); return x ? x.textContent : null; };
+  const angle = sel => {
+    const x = e.querySelector(sel);
+    if (!x || x.style.display === 'none' || getComputedStyle(x).display === 'none') return null;
+    const m = /rotate\(([-0-9.e]+)\)/.exec(x.getAttribute('transform') || '');
+    return m ? Number(m[1]) : 0;
+  };
+  const lit = sel => e.querySelectorAll(sel + '.on').length;
+  const c = e.classList;
+  if (c.contains('w-lamp') || c.contains('w-drop')) return { kind: 'lamp', lit: c.contains('on') };
+  if (c.contains('w-digit')) return { kind: 'digit', text: text('.digit') };
+  if (c.contains('w-pointer')) return { kind: 'pointer', mark: angle('.permit-mark'), needle: angle('.needle'), text: text('.dial-permit') };
+  if (c.contains('w-sound')) return { kind: 'sound', text: text('.sound-state') };
+  if (c.contains('w-bar')) return { kind: 'bar', lit: lit('.segs i') };
+  if (c.contains('w-stage')) return { kind: 'stage', lit: lit('.pips i') };
+  if (c.contains('w-wiper')) return { kind: 'wiper', text: text('.w-text') };
+  if (e.querySelector('.code')) return { kind: 'named', text: text('.code') };
+  return { kind: 'number', text: text('.num') };
+}
+
+// How a person must see the value v of a channel, by the kind of its widget: null when right,
+// else what is wrong. `speed` is the train's speed at that frame, for the needle.
+const dialAngle = kmh => Math.max(0, Math.min(140, kmh)) / 140 * 270 - 135;
+const SOUND_STATES = new Map([[1, 'played once'], [0, 'looping'], [-10000, 'stopped'], [2, 'idle']]);
+function wrongDrawing(d, v, speed) {
+  const near = (a, b) => a !== null && Math.abs(a - b) < 0.05;
+  switch (d.kind) {
+    case 'lamp': return d.lit === (v === 1) ? null : (d.lit ? 'lit' : 'dark') + ' for ' + v;
+    case 'digit': {
+      const want = v >= 0 && v <= 9 ? String(v) : '\u00a0';
+      return d.text === want ? null : 'the digit reads "' + d.text + '" for ' + v;
+    }
+    case 'pointer': {
+      const shown = v > 0 && v < 140;
+      if (shown && !near(d.mark, dialAngle(135 - v))) return 'the permitted mark stands at ' + d.mark + ' degrees for ' + v;
+      if (!shown && d.mark !== null) return 'the permitted mark is shown for ' + v;
+      if (shown && d.text !== 'permitted ' + (135 - v)) return 'the dial reads "' + d.text + '" for ' + v;
+      if (!near(d.needle, dialAngle(Math.abs(speed)))) return 'the needle stands at ' + d.needle + ' degrees at ' + speed + ' km/h';
+      return null;
+    }
+    case 'sound': {
+      const want = SOUND_STATES.has(v) ? SOUND_STATES.get(v) : String(v);
+      return d.text === want ? null : 'the sound reads "' + d.text + '" for ' + v;
+    }
+    case 'bar': return d.lit === Math.max(0, Math.min(16, v)) ? null : d.lit + ' segments lit for ' + v;
+    case 'stage': return d.lit === Math.max(0, Math.min(4, v)) ? null : d.lit + ' pips lit for ' + v;
+    case 'wiper': return d.text === 'wiper ' + v ? null : 'the wiper reads "' + d.text + '" for ' + v;
+    default: return d.text === String(v) ? null : 'it reads "' + d.text + '" for ' + v;
+  }
+}
+
 // What must match at one moment, for a page opened there (or moved there through its address).
 function check(page, name, t) {
   const faults = [];
@@ -151,10 +209,16 @@ function check(page, name, t) {
   if (w.size !== page.widgets.length) faults.push(name + ': two widgets for one channel');
   const row = rowAt(t);
   if (!row) return [name + ': no frame at ' + t + ' s in the trace'];
+  const drawn = new Map(page.drawn);
+  const speed = Number(row[col('speed')]);
   for (const [channel, i] of channelCols) {
     if (!w.has(channel)) continue;
     if (w.get(channel) !== row[i]) faults.push(name + ' (' + t + ' s): ' + channel + ' shows ' + w.get(channel) + ', the trace holds ' + row[i]);
+    const wrong = wrongDrawing(drawn.get(channel), Number(row[i]), speed);
+    if (wrong) faults.push(name + ' (' + t + ' s): ' + channel + ' is drawn wrong: ' + wrong);
   }
+  // Each kind of drawing is checked at least once over the moments (see main).
+  for (const [, d] of page.drawn) kindsSeen.add(d.kind);
   // Every channel the library writes in this run has a widget.
   for (const channel of written)
     if (!w.has(channel)) faults.push(name + ': ' + channel + ' is written by the library but has no widget');
@@ -162,6 +226,7 @@ function check(page, name, t) {
   return faults;
 }
 
+const kindsSeen = new Set();
 async function main() {
 let faults = [];
 for (const [name, t] of Object.entries(moments)) {
@@ -169,6 +234,8 @@ for (const [name, t] of Object.entries(moments)) {
   console.log((f.length ? 'FAIL ' : 'ok   ') + name + ' at ' + t + ' s');
   faults = faults.concat(f);
 }
+for (const kind of ['lamp', 'digit', 'pointer', 'sound', 'bar', 'stage', 'wiper', 'named', 'number'])
+  if (!kindsSeen.has(kind)) faults.push('no widget drawn as ' + kind + ' was checked');
 // The address moves the cab of an open report too, and the time line writes it back.
 {
   const t = moments['overspeed intervention'];
@@ -221,6 +288,28 @@ else {
   fs.writeFileSync(path.join(work, 'wrong_value.html'), bad);
   const caught = check(await open('file://' + path.join(work, 'wrong_value.html') + '#t=' + t0), 'wrong mode value', t0);
   if (!caught.some(f => f.includes('panel:21 shows 77'))) faults.push('a wrong widget value went unnoticed');
+}
+
+// Drawing faults the values alone cannot show: every lamp inverted, every digit one too high,
+// the permitted mark turned, the sound states swapped. (The edited script no longer has the
+// hash the page's policy allows: the policy goes with the edit.)
+{
+  const plants = [
+    ['lamps inverted', "set(v) { e.classList.toggle('on', v === 1); }", "set(v) { e.classList.toggle('on', v !== 1); }", /is drawn wrong: (lit|dark) for/],
+    ['digits one too high', "d.textContent = blank ? '\\u00a0' : String(v);", "d.textContent = blank ? '\\u00a0' : String(v + 1);", /is drawn wrong: the digit reads/],
+    ['the mark turned', "permit.setAttribute('transform', rot(135 - v));", "permit.setAttribute('transform', rot(136 - v));", /is drawn wrong: the permitted mark stands/],
+    ['sound states swapped', "state.textContent = v === 1 ? 'played once' : v === 0 ? 'looping'", "state.textContent = v === 1 ? 'looping' : v === 0 ? 'played once'", /is drawn wrong: the sound reads/],
+  ];
+  for (const [what, from, to, expected] of plants) {
+    const planted = page.replace(from, to).replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
+    if (!page.includes(from)) { faults.push('could not plant ' + what + ': the page has no ' + from); continue; }
+    const file = path.join(work, 'planted_' + what.replace(/ /g, '_') + '.html');
+    fs.writeFileSync(file, planted);
+    let caught = [];
+    for (const [name, t] of Object.entries(moments)) caught = caught.concat(check(await open('file://' + file + '#t=' + t), what, t));
+    if (!caught.some(f => expected.test(f))) faults.push('a report with ' + what + ' went unnoticed');
+    else console.log('ok   a report with ' + what + ' fails: ' + caught.find(f => expected.test(f)));
+  }
 }
 
 // A script error must show as such, not as a cab that matches by luck. (The edited script no

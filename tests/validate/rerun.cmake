@@ -3,8 +3,9 @@
 #   cmake "-DCABSIM=<;-list that starts cabsim>" -DLIBRARY=<faulty library> -DCHECK=<id that fails>
 #         -DFOLDER=<folder name> "-DSHELL=<;-list: the shell and its option for one command line>"
 #         -DOUT=<folder> -P rerun.cmake
-# Without a shell to run it (cmd under wine reads its command line apart from what wine passes),
-# -DLINE=<regex> is what the line must be.
+# -DLINE=<regex>: what the line must look like as well. -DBATCH=ON: the line is typed into a batch
+# file that the shell (cmd /c under wine) runs, as a user pastes it into a command prompt; wine
+# would quote a line handed to cmd as an argument again, so it would not be what cmd reads.
 file(REMOVE_RECURSE ${OUT})
 set(dir "${OUT}/${FOLDER}")
 file(MAKE_DIRECTORY "${dir}")
@@ -20,10 +21,14 @@ if(DEFINED LINE)
     if(NOT line MATCHES "${LINE}")
         message(FATAL_ERROR "the rerun line is not quoted for the shell:\n  ${line}\nexpected: ${LINE}")
     endif()
-    message(STATUS "rerun: ${line}")
-    return()
 endif()
-execute_process(COMMAND ${SHELL} "${line}" RESULT_VARIABLE rc OUTPUT_VARIABLE again ERROR_VARIABLE err)
+if(BATCH)
+    file(WRITE "${OUT}/rerun.bat" "@echo off\r\n${line}\r\nexit /b %errorlevel%\r\n")
+    execute_process(COMMAND ${SHELL} rerun.bat WORKING_DIRECTORY ${OUT}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE again ERROR_VARIABLE err)
+else()
+    execute_process(COMMAND ${SHELL} "${line}" RESULT_VARIABLE rc OUTPUT_VARIABLE again ERROR_VARIABLE err)
+endif()
 if(NOT rc EQUAL 1 OR NOT again MATCHES "FAIL ${CHECK}: [^\n]*\\(seed 7\\)")
     message(FATAL_ERROR "the rerun line did not fail ${CHECK} again (exit ${rc}):\n  ${line}\n${again}${err}")
 endif()

@@ -12,36 +12,31 @@ add_test(NAME ${tag}.validate.our_library
 set_tests_properties(${tag}.validate.our_library PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
 if(bits EQUAL 32)
-    # fault | the only check that may fail. A crash in a Windows child is an unhandled exception:
-    # the guard names the call all the same.
-    foreach(case "cdecl|interface" "nan_crash|hostile-values")
-        string(REPLACE "|" ";" parts "${case}")
-        list(GET parts 0 fault)
-        list(GET parts 1 check)
-        string(TOUPPER ${fault} FAULT)
-        add_library(faulty_${fault} SHARED ${PROJECT_SOURCE_DIR}/tests/validate/faulty_plugin.cpp)
-        cabsignal_plugin_library(faulty_${fault})
-        target_include_directories(faulty_${fault} PRIVATE ${PROJECT_SOURCE_DIR})
-        target_compile_definitions(faulty_${fault} PRIVATE FAULT_${FAULT})
-        cabsignal_apply_flags(faulty_${fault})
+    # Each fails the one check its row of tests/standin/standin.cmake names. A crash in a Windows
+    # child is an unhandled exception: the guard names the call all the same.
+    foreach(fault cdecl nan_crash)
+        cabsignal_standin_check(${fault} check)
+        cabsignal_standin(faulty_${fault} ${fault})
         add_test(NAME ${tag}.validate.faulty_${fault}
             COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_${fault}>
                     -DEXPECT_FAIL=${check} -DSTRICTNESS=2 -P ${validate_script})
         set_tests_properties(${tag}.validate.faulty_${fault} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
     endforeach()
 
-    # The rerun line names the program that ran and quotes the library for cmd and PowerShell.
+    # The rerun line names the program that ran, quotes the library for cmd and PowerShell, and
+    # pasted into cmd it fails the check again.
     add_test(NAME ${tag}.validate.rerun_line_for_cmd
         COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:faulty_nan_crash>
                 -DCHECK=hostile-values "-DFOLDER=Zug Tests & more (neu)"
                 "-DLINE=cabsim[.]exe\"? validate \"[^\"]*Zug Tests & more [(]neu[)][/\\\\]faulty_nan_crash[.]dll\" --check hostile-values --seed 7"
+                "-DSHELL=sh;${CABSIGNAL_WINE_RUN};${CABSIGNAL_WINE_PREFIX};cmd;/c" -DBATCH=ON
                 -DOUT=${CMAKE_CURRENT_BINARY_DIR}/rerun -P ${PROJECT_SOURCE_DIR}/tests/validate/rerun.cmake)
     set_tests_properties(${tag}.validate.rerun_line_for_cmd PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
 
 # cabsim compare: our native library and the 32-bit DLL (replayed by cabsim.exe under wine) are
 # identical over every committed scenario. Native cabsim and its library come from the native
-# tree (CABSIGNAL_NATIVE_DIR, set by cabsim.cmake).
+# tree (CABSIGNAL_NATIVE_DIR, the preset's), built from the same sources.
 if(bits EQUAL 32)
     file(GLOB compare_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
     foreach(file IN LISTS compare_scenarios)
@@ -53,5 +48,6 @@ if(bits EQUAL 32)
                     -P ${PROJECT_SOURCE_DIR}/tests/validate/expect_compare.cmake)
         set_tests_properties(${tag}.compare.native_vs_dll.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
             ENVIRONMENT "WINEPREFIX=${CABSIGNAL_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=C.UTF-8")
+        cabsignal_needs_tree(native ${tag}.compare.native_vs_dll.${name})
     endforeach()
 endif()

@@ -1,9 +1,8 @@
 # cabsim.exe (cabsim64.exe in the 64-bit tree) under wine: every scenario closed loop through the
 # DLL with its expectations and a trace byte-identical to native cabsim's, unusual paths, and
 # libraries it must refuse. Included from this folder's CMakeLists, which sets tag, bits and the
-# wine prefix fixture. Native cabsim comes from the native tree, built before any tests run.
-set(CABSIGNAL_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/native CACHE PATH
-    "Build tree of the native preset, holding the cabsim whose traces the Windows ones must equal")
+# wine prefix fixture. Native cabsim comes from the native tree, built from the same sources
+# before any tests run.
 set(native_cabsim ${CABSIGNAL_NATIVE_DIR}/sim/cabsim)
 set(wine_cabsim sh ${CABSIGNAL_WINE_RUN} ${CABSIGNAL_WINE_PREFIX} $<TARGET_FILE:cabsim>)
 set(out ${CMAKE_CURRENT_BINARY_DIR}/cabsim)
@@ -24,6 +23,7 @@ foreach(file IN LISTS scenarios)
                 -DSCENARIO=${file} "-DOPTIONS=${trace_options}" -DOUT=${out}/${name}
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/cabsim_vs_native.cmake)
     set_tests_properties(${tag}.cabsim.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+    cabsignal_needs_tree(native ${tag}.cabsim.${name})
 endforeach()
 
 if(bits EQUAL 32)
@@ -35,6 +35,7 @@ if(bits EQUAL 32)
                 -DSCENARIO=${PROJECT_SOURCE_DIR}/scenarios/ato_stations.toml -DOUT=${out}/paths
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/unusual_paths.cmake)
     set_tests_properties(${tag}.cabsim.unusual_paths PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+    cabsignal_needs_tree(native ${tag}.cabsim.unusual_paths)
 endif()
 
 # Libraries cabsim must refuse, each with a message naming the file and what is wrong, exit 2
@@ -45,13 +46,9 @@ target_link_libraries(missing_export PRIVATE cabsignal_core)
 cabsignal_apply_flags(missing_export)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/not_a_library.dll "a text file that only looks like a DLL by its name\n")
 if(bits EQUAL 32)
-    set(CABSIGNAL_WIN64_DIR ${PROJECT_SOURCE_DIR}/build/win64 CACHE PATH
-        "Build tree of the win64 preset, holding cabsignal64.dll")
     set(other_dll ${CABSIGNAL_WIN64_DIR}/cabsignal64.dll)
     set(other_why "a 64-bit DLL, and this cabsim is 32-bit")
 else()
-    set(CABSIGNAL_WIN32_DIR ${PROJECT_SOURCE_DIR}/build/win32 CACHE PATH
-        "Build tree of the win32 preset, holding cabsignal.dll")
     set(other_dll ${CABSIGNAL_WIN32_DIR}/cabsignal.dll)
     set(other_why "a 32-bit DLL, and this cabsim is 64-bit")
 endif()
@@ -96,12 +93,7 @@ foreach(case IN LISTS faulty_libraries)
     if(way STREQUAL "hang")
         set(timeout -DCALL_TIMEOUT=2)
     endif()
-    add_library(hostile_${way} SHARED ${PROJECT_SOURCE_DIR}/tests/hostile/standin.cpp)
-    cabsignal_plugin_library(hostile_${way})
-    string(TOUPPER ${way} WAY)
-    target_compile_definitions(hostile_${way} PRIVATE HOSTILE_${WAY})
-    target_include_directories(hostile_${way} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_options(hostile_${way} PRIVATE -O1 -w)
+    cabsignal_standin(hostile_${way} ${way} FOREIGN)
     add_test(NAME ${tag}.cabsim.library_fault.${way}
         COMMAND ${CMAKE_COMMAND} "-DCABSIM=${wine_cabsim}" -DLIBRARY=$<TARGET_FILE:hostile_${way}>
                 -DSCENARIO=${PROJECT_SOURCE_DIR}/tests/hostile/base.toml -DDIR=${out}/fault_${way}
