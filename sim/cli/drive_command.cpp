@@ -20,6 +20,7 @@
 #include "sim/host/platform.h"
 #include "sim/report/page.h"
 #include "sim/report/report.h"
+#include "sim/run/beacon_record.h"
 #include "sim/run/recording.h"
 #include "sim/scenario/scenario.h"
 
@@ -101,7 +102,8 @@ std::string RouteData(const Scenario& s) {
         const Beacon& b = s.beacons[i];
         o += std::string(i ? "," : "") + "{\"at\":" + Num(b.at) + ",\"type\":" + std::to_string(b.type) +
              ",\"signal\":" + std::to_string(b.signal) + ",\"data\":" + std::to_string(b.data) +
-             (b.absolute ? ",\"to\":" + Num(b.to) : ",\"distance\":" + Num(b.distance)) + "}";
+             (b.absolute ? ",\"to\":" + Num(b.to) : ",\"distance\":" + Num(b.distance)) +
+             ",\"label\":" + Json(RouteLabel(b, s.stations)) + "}";
     }
     o += "],\"stations\":[";
     for (size_t i = 0; i < s.stations.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "report_assets.h"
 #include "sim/compat/numbers.h"
 #include "sim/host/platform.h"
+#include "sim/run/beacon_record.h"
 #include "sim/run/figures.h"
 #include "uplot_assets.h"
 
@@ -186,6 +187,9 @@ void WriteResults(Json& j, const Results& r, const std::vector<Check>& checks) {
         Field(j, "distance", b.distance, 2);
         Field(j, "data", static_cast<long long>(b.data));
         Field(j, "reading", b.reading);
+        Field(j, "label", b.label);
+        Field(j, "authority", b.authority, 2);
+        Field(j, "section", b.section, 2);
         j.Array("effects", b.effects, [&](const BeaconEffect& e) {
             j.Open('{');
             Field(j, "text", e.text);
@@ -220,6 +224,7 @@ void WriteRoute(Json& j, const Scenario& s) {
         Field(j, "data", static_cast<long long>(b.data));
         if (b.absolute) Field(j, "to", b.to, 2);
         else Field(j, "distance", b.distance, 2);
+        Field(j, "label", RouteLabel(b, s.stations));
         j.Close('}');
     });
     j.Close('}');

@@ -64,3 +64,39 @@ test('every legend tells the values at the moment of the time line', async () =>
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test('each beacon read is labelled by what it did, the authority end in force is drawn, and the hover says what the beacon did', async () => {
+  // ato_stations: the first authority is aimed at 102620, inside a correction window, and ends at 102430.
+  const r = run('ato_stations');
+  const page = await open(r.html, 0);
+  const {drawn, read, box} = await page.evaluate(() => {
+    const root = document.querySelector('#chart-distance .uplot');
+    const data = JSON.parse(document.getElementById('run-data').textContent);
+    const canvas = root.querySelector('canvas').getBoundingClientRect();
+    return {drawn: JSON.parse(root.dataset.labels), read: data.results.beaconsRead, box: {x: canvas.left, y: canvas.top}};
+  });
+  const texts = drawn.map((l) => l.text);
+  for (let i = 0; i < drawn.length; i++)
+    for (let j = i + 1; j < drawn.length; j++)
+      assert.ok(!overlap(drawn[i], drawn[j]), `"${drawn[i].text}" overlaps "${drawn[j].text}"`);
+  assert.ok(texts.includes('authority end 102430'), `the corrected authority end is not drawn: ${JSON.stringify(texts)}`);
+  assert.ok(!texts.includes('authority end 102620'), 'the authority end is drawn where the beacon aimed it');
+  const labels = read.map((b) => b.label);
+  for (const want of ['next stop Mill Lane 102400', 'next stop Cathedral 104180', 'next section 104205', 'line speed 60 from 103500'])
+    assert.ok(labels.includes(want), `no beacon labelled "${want}": ${JSON.stringify(labels)}`);
+  const beaconTexts = texts.filter((t) => labels.includes(t));
+  assert.ok(beaconTexts.length >= 4, `only ${JSON.stringify(beaconTexts)} of the beacons' labels drawn`);
+  // Over a labelled beacon's line the hover text is what that beacon did, as the table says.
+  const label = drawn.find((l) => l.text === 'next section 104205');
+  assert.ok(label, `"next section 104205" not drawn: ${JSON.stringify(texts)}`);
+  await page.mouse.move(box.x + label.left - 3, box.y + 200);
+  await page.waitForFunction(() => !document.getElementById('beacon-tip').hidden);
+  const tip = await page.evaluate(() => document.getElementById('beacon-tip').textContent);
+  const section = read.find((b) => b.label === 'next section 104205');
+  assert.ok(tip.includes(section.reading), `the hover says "${tip}"`);
+  assert.match(tip, /read at [0-9.]+ s/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
