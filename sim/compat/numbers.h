@@ -37,6 +37,18 @@ inline std::to_chars_result ToCharsFixed(char* first, char* last, double value, 
 #endif
 }
 
+// `value` with `precision` significant digits, as std::to_chars writes it in its general form.
+// The fallback: printf's %.*g, which the standard defines that format by.
+inline std::to_chars_result ToCharsGeneral(char* first, char* last, double value, int precision) {
+#if defined(__cpp_lib_to_chars)
+    return std::to_chars(first, last, value, std::chars_format::general, precision);
+#else
+    const int n = std::snprintf(first, static_cast<size_t>(last - first), "%.*g", precision, value);
+    if (n < 0 || n >= last - first) return {last, std::errc::value_too_large};
+    return {first + n, std::errc{}};
+#endif
+}
+
 // A decimal number as std::from_chars reads it (no leading blanks or '+', no hexadecimal).
 // The fallback: strtod, once what from_chars refuses is refused first.
 inline std::from_chars_result FromChars(const char* first, const char* last, double& value) {

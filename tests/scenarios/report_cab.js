@@ -305,8 +305,12 @@ else {
     if (!page.includes(from)) { faults.push('could not plant ' + what + ': the page has no ' + from); continue; }
     const file = path.join(work, 'planted_' + what.replace(/ /g, '_') + '.html');
     fs.writeFileSync(file, planted);
+    // Moment by moment, until the fault shows (each shows at one moment or more).
     let caught = [];
-    for (const [name, t] of Object.entries(moments)) caught = caught.concat(check(await open('file://' + file + '#t=' + t), what, t));
+    for (const [, t] of Object.entries(moments)) {
+      caught = caught.concat(check(await open('file://' + file + '#t=' + t), what, t));
+      if (caught.some(f => expected.test(f))) break;
+    }
     if (!caught.some(f => expected.test(f))) faults.push('a report with ' + what + ' went unnoticed');
     else console.log('ok   a report with ' + what + ' fails: ' + caught.find(f => expected.test(f)));
   }
