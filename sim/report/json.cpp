@@ -19,15 +19,23 @@ void AppendU4(std::string& out, unsigned v) {
     out += kHex[v & 15];
 }
 
-// U+2028 and U+2029 (E2 80 A8/A9) end a line in older script engines.
-bool LineSeparatorAt(std::string_view s, size_t i) {
-    return static_cast<unsigned char>(s[i]) == 0xe2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-           (static_cast<unsigned char>(s[i + 2]) == 0xa8 || static_cast<unsigned char>(s[i + 2]) == 0xa9);
+// Writes the character at s[i] escaped if a page's script element or HTML text could read it as
+// markup (< > & DEL) or as the end of a line (U+2028 and U+2029, E2 80 A8/A9, in older script
+// engines), and moves `i` to its last byte; false, writing nothing, for any other character.
+bool AppendInert(std::string& out, std::string_view s, size_t& i) {
+    const auto u = static_cast<unsigned char>(s[i]);
+    if (u == '<' || u == '>' || u == '&' || u == 0x7f) {
+        AppendU4(out, u);
+        return true;
+    }
+    if (u == 0xe2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) == 0xa8 || static_cast<unsigned char>(s[i + 2]) == 0xa9)) {
+        AppendU4(out, 0x2000u | (static_cast<unsigned char>(s[i + 2]) - 0x80u));
+        i += 2;
+        return true;
+    }
+    return false;
 }
-
-// What a page's script element or HTML text could read as markup: escaped in every string.
-bool MarkupByte(unsigned char u) { return u == '<' || u == '>' || u == '&' || u == 0x7f; }
-
 
 }  // namespace
 
@@ -35,14 +43,8 @@ void AppendJsonString(std::string& out, std::string_view s) {
     out += '"';
     for (size_t i = 0; i < s.size(); ++i) {
         const auto u = static_cast<unsigned char>(s[i]);
-        if (u < 0x20 || u == '"' || u == '\\' || MarkupByte(u)) {
-            AppendU4(out, u);
-        } else if (LineSeparatorAt(s, i)) {
-            AppendU4(out, 0x2000u | (static_cast<unsigned char>(s[i + 2]) - 0x80u));
-            i += 2;
-        } else {
-            out += s[i];
-        }
+        if (u < 0x20 || u == '"' || u == '\\') AppendU4(out, u);
+        else if (!AppendInert(out, s, i)) out += s[i];
     }
     out += '"';
 }
@@ -83,7 +85,7 @@ void JsonWriter::Exact(double v) {
         return;
     }
     char b[48];
-    out.append(b, static_cast<size_t>(compat::ToCharsGeneral(b, b + sizeof b, v, 17).ptr - b));
+    out.append(b, static_cast<size_t>(compat::ToCharsPrecise(b, b + sizeof b, v, compat::Notation::General, 17).ptr - b));
 }
 
 void JsonWriter::Bool(bool v) {
@@ -116,17 +118,10 @@ std::string PageJson(const nlohmann::ordered_json& doc) {
     const std::string text = JsonText(doc, -1);
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (MarkupByte(u)) {
-            AppendU4(out, u);
-        } else if (LineSeparatorAt(text, i)) {
-            AppendU4(out, 0x2000u | (static_cast<unsigned char>(text[i + 2]) - 0x80u));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
+    // Those characters stand only inside strings in a JSON text, so escaping them there keeps
+    // every value as it was.
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!AppendInert(out, text, i)) out += text[i];
     return out;
 }
 
