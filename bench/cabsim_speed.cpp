@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "sim/run/channel_list.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
 

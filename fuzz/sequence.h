@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "autodrive/autodrive.h"
 #include "plugin/atsplugin.h"
 #include "plugin/confload.h"
 #include "protection/protection.h"
+#include "sim/compat/numbers.h"
 #include "sim/session/host_array.h"
 #include "sim/session/values.h"
 #include "sim/vehicle/vehicle.h"
@@ -75,8 +77,8 @@ inline constexpr Op kOpTable[32] = {
 
 using cabsim::BufferSource;
 using cabsim::GuardedArray;
-using cabsim::kInterestingDoubleBits;
-using cabsim::kInterestingFloatBits;
+using cabsim::kInterestingDoubles;
+using cabsim::kInterestingFloats;
 using cabsim::kInterestingInts;
 using cabsim::RandomSource;
 inline constexpr int kHostArrays = 3;
@@ -295,14 +297,14 @@ private:
     static int32_t Int(Source& src) {
         const uint8_t s = src.u8();
         if (s < 128) return s % 24 - 2;  // keys, aspects, beacon types, notches, data digits
-        if (s < 192) return kInterestingInts[src.u8() % (sizeof kInterestingInts / sizeof(int32_t))];
+        if (s < 192) return kInterestingInts[src.u8() % std::size(kInterestingInts)];
         return static_cast<int32_t>(Raw32(src));
     }
     template <class Source>
     static float Float(Source& src) {
         const uint8_t s = src.u8();
         if (s < 112) return static_cast<float>(static_cast<int8_t>(src.u8())) * 0.5f;
-        if (s < 176) return FromBits(kInterestingFloatBits[src.u8() % (sizeof kInterestingFloatBits / 4)]);
+        if (s < 176) return kInterestingFloats[src.u8() % std::size(kInterestingFloats)];
         if (s < 208) return static_cast<float>(src.u8()) * 40.0f;
         return FromBits(Raw32(src));
     }
@@ -310,7 +312,7 @@ private:
     static double Double(Source& src) {
         const uint8_t s = src.u8();
         if (s < 96) return 102000.0 + 100.0 * src.u8() + 0.25 * src.u8();
-        if (s < 176) return FromBits64(kInterestingDoubleBits[src.u8() % (sizeof kInterestingDoubleBits / 8)]);
+        if (s < 176) return kInterestingDoubles[src.u8() % std::size(kInterestingDoubles)];
         if (s < 208) return -static_cast<double>(src.u8()) * 3.0;
         return FromBits64(static_cast<uint64_t>(Raw32(src)) << 32 | Raw32(src));
     }
@@ -328,16 +330,8 @@ private:
         for (int i = 0; i < 4; ++i) v = v << 8 | src.u8();
         return v;
     }
-    static float FromBits(uint32_t b) {
-        float f;
-        std::memcpy(&f, &b, sizeof f);
-        return f;
-    }
-    static double FromBits64(uint64_t b) {
-        double d;
-        std::memcpy(&d, &b, sizeof d);
-        return d;
-    }
+    static float FromBits(uint32_t b) { return cabsim::compat::BitCast<float>(b); }
+    static double FromBits64(uint64_t b) { return cabsim::compat::BitCast<double>(b); }
 
     void Advance(uint32_t ms) { st_.time = static_cast<int32_t>(static_cast<uint32_t>(st_.time) + ms); }
     void Heal() {

@@ -18,9 +18,7 @@
 #include "sim/cli/usage.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
-#include "sim/report/page.h"
 #include "sim/report/report.h"
-#include "sim/run/recording.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -48,26 +46,22 @@ PagePolicy DrivePolicy() {
     return p;
 }
 
-std::string Json(std::string_view s) { return JsonString(s); }
-
-std::string Num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
-
-// The channel table, as plugin/channels.h has it: index, constant name, values, meaning.
-std::string ChannelData() {
-    std::string o = "{";
+// The channel table, as plugin/channels.h has it: index, constant name, values, meaning; and the
+// rows the report's cab panel is built from (sim/report/cab.js).
+void WriteChannelData(JsonWriter& j) {
+    j.Open('{');
     auto rows = [&](const char* group, auto&& table) {
-        o += std::string(o.size() > 1 ? "," : "") + "\"" + group + "\":[";
-        bool first = true;
+        j.Key(group);
+        j.Open('[');
         table([&](const char* name, int index, const char* values, const char* meaning) {
-            o += std::string(first ? "" : ",") + "{\"index\":" + std::to_string(index) + ",\"name\":" + Json(name) +
-                 ",\"values\":" + Json(values) + ",\"meaning\":" + Json(meaning) + "}";
-            first = false;
+            j.Open('{');
+            j.Field("index", index);
+            j.Field("name", name);
+            j.Field("values", values);
+            j.Field("meaning", meaning);
+            j.Close('}');
         });
-        o += "]";
+        j.Close(']');
     };
 #define CABSIM_ROW(name, index, values, meaning) row(#name, index, values, meaning);
     rows("panel", [](auto&& row) { CABSIGNAL_PANEL_CHANNELS(CABSIM_ROW) });
@@ -75,56 +69,62 @@ std::string ChannelData() {
     rows("keys", [](auto&& row) { CABSIGNAL_KEYS(CABSIM_ROW) });
     rows("beacons", [](auto&& row) { CABSIGNAL_BEACONS(CABSIM_ROW) });
 #undef CABSIM_ROW
-    // The rows the report's cab panel is built from (sim/report/cab.js).
-    o += ",\"table\":[";
-    bool first = true;
-    for (const ChannelInfo& c : ChannelTable()) {
-        o += std::string(first ? "" : ",") + "{\"id\":" + Json(ChannelLabel(c.channel)) +
-             ",\"slot\":" + std::to_string(c.channel) + ",\"column\":" + Json(c.column) +
-             ",\"constant\":" + Json(c.constant) + ",\"meaning\":" + Json(c.meaning) +
-             ",\"values\":" + Json(c.values) + ",\"kind\":" + Json(c.kind) + ",\"group\":" + Json(c.group) +
-             ",\"names\":" + Json(c.names) + "}";
-        first = false;
-    }
-    return o + "]}";
+    j.Key("table");
+    WriteChannelTable(j);
+    j.Close('}');
 }
 
 // What the page shows besides the cab: the route (for the track ahead) and the vehicle's handles.
-std::string RouteData(const Scenario& s) {
-    std::string o = "{\"name\":" + Json(s.name) + ",\"description\":" + Json(s.description) +
-                    ",\"brakeNotches\":" + std::to_string(s.vehicle.brakeNotches) +
-                    ",\"powerNotches\":" + std::to_string(s.vehicle.powerNotches) +
-                    ",\"start\":" + Num(s.startPosition) + ",\"reverser\":" + std::to_string(s.initialReverser) +
-                    ",\"power\":" + std::to_string(s.initialPower) + ",\"brake\":" + std::to_string(s.initialBrake) +
-                    ",\"beacons\":[";
-    for (size_t i = 0; i < s.beacons.size(); ++i) {
-        const Beacon& b = s.beacons[i];
-        o += std::string(i ? "," : "") + "{\"at\":" + Num(b.at) + ",\"type\":" + std::to_string(b.type) +
-             ",\"signal\":" + std::to_string(b.signal) + ",\"data\":" + std::to_string(b.data) +
-             (b.absolute ? ",\"to\":" + Num(b.to) : ",\"distance\":" + Num(b.distance)) + "}";
-    }
-    o += "],\"stations\":[";
-    for (size_t i = 0; i < s.stations.size(); ++i) {
-        const Station& st = s.stations[i];
-        o += std::string(i ? "," : "") + "{\"name\":" + Json(st.name) + ",\"stop\":" + Num(st.stop) +
-             ",\"doors\":" + Json(st.doors) + ",\"pass\":" + (st.pass ? "true" : "false") + "}";
-    }
-    return o + "]}";
+void WriteRouteData(JsonWriter& j, const Scenario& s) {
+    j.Open('{');
+    j.Field("name", s.name);
+    j.Field("description", s.description);
+    j.Field("brakeNotches", s.vehicle.brakeNotches);
+    j.Field("powerNotches", s.vehicle.powerNotches);
+    j.Key("start");
+    j.Exact(s.startPosition);
+    j.Field("reverser", s.initialReverser);
+    j.Field("power", s.initialPower);
+    j.Field("brake", s.initialBrake);
+    j.Array("beacons", s.beacons, [&](const Beacon& b) {
+        j.Open('{');
+        j.Key("at");
+        j.Exact(b.at);
+        j.Field("type", b.type);
+        j.Field("signal", b.signal);
+        j.Field("data", b.data);
+        j.Key(b.absolute ? "to" : "distance");
+        j.Exact(b.absolute ? b.to : b.distance);
+        j.Close('}');
+    });
+    j.Array("stations", s.stations, [&](const Station& st) {
+        j.Open('{');
+        j.Field("name", st.name);
+        j.Key("stop");
+        j.Exact(st.stop);
+        j.Field("doors", st.doors);
+        j.Field("pass", st.pass);
+        j.Close('}');
+    });
+    j.Close('}');
 }
 
 // The tables the scenario reads, by the names it gives them: the page's engine puts each where its
 // reader looks for it, beside the page's copy of the scenario.
-bool TableData(const Scenario& s, std::string& out, std::string& error) {
-    out = "[";
+bool WriteTableData(JsonWriter& j, const Scenario& s, std::string& error) {
+    j.Open('[');
     for (const Scenario::Input& in : s.inputs) {
         std::string bytes, why;
         if (!ReadWholeFile(in.path, bytes, why)) {
             error = "cannot read " + in.path + ": " + why;
             return false;
         }
-        out += std::string(out.size() > 1 ? "," : "") + "{\"written\":" + Json(in.written) + ",\"text\":" + Json(bytes) + "}";
+        j.Open('{');
+        j.Field("written", in.written);
+        j.Field("text", bytes);
+        j.Close('}');
     }
-    out += "]";
+    j.Close(']');
     return true;
 }
 
@@ -156,12 +156,18 @@ int DriveCommand(int argc, char** argv) {
         std::fprintf(stderr, "cabsim: %s\n", e.what());
         return kExitInvalid;
     }
-    std::string toml, engineJs, tables, why;
+    std::string toml, engineJs, why;
     if (!ReadWholeFile(scenarioPath, toml, why)) {
         std::fprintf(stderr, "cabsim: cannot read %s: %s\n", scenarioPath.c_str(), why.c_str());
         return kExitInvalid;
     }
-    if (!TableData(s, tables, why)) {
+    // The page's data: the scenario's own text and tables, the route and the channel table.
+    JsonWriter data;
+    data.Open('{');
+    data.Field("file", std::filesystem::path(scenarioPath).filename().string());
+    data.Field("toml", toml);
+    data.Key("tables");
+    if (!WriteTableData(data, s, why)) {
         std::fprintf(stderr, "cabsim: %s\n", why.c_str());
         return kExitInvalid;
     }
@@ -190,14 +196,19 @@ int DriveCommand(int argc, char** argv) {
         return kExitInvalid;
     }
 
-    const std::string file = std::filesystem::path(scenarioPath).filename().string();
-    const std::string data = "{\"file\":" + Json(file) + ",\"toml\":" + Json(toml) + ",\"tables\":" + tables +
-                             ",\"keepScript\":" + (keepScript ? "true" : "false") + ",\"seconds\":" + Num(seconds) +
-                             ",\"route\":" + RouteData(s) + ",\"channels\":" + ChannelData() + "}";
+    data.Field("keepScript", keepScript);
+    data.Key("seconds");
+    data.Exact(seconds);
+    data.Key("route");
+    WriteRouteData(data, s);
+    data.Key("channels");
+    WriteChannelData(data);
+    data.Close('}');
     std::string page, fault;
     if (!FillPage(kDriveHtml,
-                  {{"REPORT_STYLE", kReportCss}, {"DRIVE_STYLE", kDriveCss}, {"DATA", data}, {"CAB", kCabJs},
-                   {"ENGINE", engineJs}, {"SCRIPT", kDriveJs}},
+                  {{"REPORT_STYLE", kReportCss}, {"DRIVE_STYLE", kDriveCss}, {"DATA", data.out}, {"CAB", kCabJs},
+                   {"ENGINE", engineJs}, {"KEYMAP", kDriveKeymapJs}, {"SOUNDS", kDriveSoundsJs},
+                   {"TRACK", kDriveTrackJs}, {"SCRIPT", kDriveJs}},
                   DrivePolicy(), page, fault)) {
         std::fprintf(stderr, "cabsim: %s (a build fault)\n", fault.c_str());
         return kExitInvalid;

@@ -12,6 +12,7 @@
 #include "sim/cli/lint_options.h"
 #include "sim/cli/output.h"
 #include "sim/lint/render.h"
+#include "sim/report/json.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -109,7 +110,7 @@ int LintCommand(int argc, char** argv) {
     if (format == "text") {
         lint::PrintFindings(out, findings, settings);
     } else {
-        const std::string text = (format == "sarif" ? LintSarif(findings, settings) : LintJson(findings, settings)).dump(2) + "\n";
+        const std::string text = JsonText(format == "sarif" ? LintSarif(findings, settings) : LintJson(findings, settings), 2) + "\n";
         std::fputs(text.c_str(), out);
     }
     std::fflush(out);

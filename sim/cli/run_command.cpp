@@ -12,6 +12,7 @@
 #include "sim/cli/junit.h"
 #include "sim/cli/shell.h"
 #include "sim/cli/usage.h"
+#include "sim/report/json.h"
 #include "sim/cli/output.h"
 #include "sim/cli/lint_options.h"
 #include "sim/lint/render.h"
@@ -20,6 +21,8 @@
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/report/report.h"
+#include "sim/run/changes_csv.h"
+#include "sim/run/channel_list.h"
 #include "sim/run/run.h"
 #include "sim/scenario/scenario.h"
 #include "sim/sweep/figures.h"
@@ -252,7 +255,7 @@ int RunCommand(int argc, char** argv) {
         return kExitInvalid;
     }
     if (jsonOut != kNone) {
-        const std::string text = RunFigures(s, res, checks, command).dump(1) + "\n";
+        const std::string text = JsonText(RunFigures(s, res, checks, command), 1) + "\n";
         if (std::fwrite(text.data(), 1, text.size(), outputs.File(jsonOut)) != text.size()) {
             std::fprintf(stderr, "cabsim: cannot write %s\n", jsonPath.c_str());
             outputs.Abandon();

@@ -5,7 +5,7 @@
 
 #include "plugin/channels.h"
 #include "sim/run/figures.h"
-#include "sim/run/recording.h"
+#include "sim/run/channel_table.h"
 
 #include "sim/sweep/figures.h"
 

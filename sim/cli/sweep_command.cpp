@@ -20,11 +20,12 @@
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/scenario/scenario.h"
+#include "sim/report/json.h"
 #include "sim/sweep/page.h"
 #include "sim/sweep/plan.h"
 #include "sim/sweep/pool.h"
 #include "sim/sweep/results.h"
-#include "sim/validate/process.h"
+#include "sim/host/process.h"
 
 namespace cabsim {
 
@@ -307,9 +308,9 @@ int SweepCommand(int argc, char** argv) {
 
     const auto started = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
-    validate::ScratchDir scratch;
+    ScratchDir scratch;
     if (!scratch.ok()) return fail("cannot create a temporary directory");
-    const std::string self = validate::SelfPath();
+    const std::string self = SelfPath();
     // One variant as a plain run in a child process: `cabsim run SCENARIO --set ... EXTRA`.
     auto runChild = [&](size_t i, const std::vector<std::string>& extra, const std::string& stem,
                         const VariantResult& r) {
@@ -321,7 +322,7 @@ int SweepCommand(int argc, char** argv) {
         args.insert(args.end(), {"--quiet", "--no-progress"});
         args.insert(args.end(), extra.begin(), extra.end());
         const std::string log = scratch.File(stem + Numbered(i) + ".out");
-        return std::make_pair(validate::RunChild(args, log, timeout), log);
+        return std::make_pair(RunChild(args, log, timeout), log);
     };
     if (!merge) {
         const bool progress = !noProgress && IsTerminal(stderr);
@@ -333,15 +334,15 @@ int SweepCommand(int argc, char** argv) {
                 auto [exit, log] = runChild(i, {"--json", figures}, "v", r);
                 std::string why;
                 const std::string command = r.command;
-                if (exit.how == validate::ChildExit::Exited && (exit.code == kExitOk || exit.code == kExitFailed) &&
+                if (exit.how == ChildExit::Exited && (exit.code == kExitOk || exit.code == kExitFailed) &&
                     ReadFigures(figures, r, why)) {
                     r.command = command;
                     return;
                 }
                 r.ran = false;
-                r.problem = (exit.how == validate::ChildExit::Exited && exit.code == 3 ? "the library broke: "
-                             : exit.how == validate::ChildExit::TimedOut            ? "hung: "
-                             : exit.how == validate::ChildExit::Signalled           ? "crashed: "
+                r.problem = (exit.how == ChildExit::Exited && exit.code == 3 ? "the library broke: "
+                             : exit.how == ChildExit::TimedOut            ? "hung: "
+                             : exit.how == ChildExit::Signalled           ? "crashed: "
                                                                                      : "failed: ") +
                             exit.describe;
                 const std::string tail = Tail(log);
@@ -371,7 +372,7 @@ int SweepCommand(int argc, char** argv) {
             const std::string page = scratch.File("r" + Numbered(v) + ".html");
             auto [exit, log] = runChild(v, {"--html", page}, "r", s.variants[v]);
             std::string text, why;
-            if (exit.how != validate::ChildExit::Exited || exit.code > kExitFailed || !ReadWholeFile(page, text, why)) {
+            if (exit.how != ChildExit::Exited || exit.code > kExitFailed || !ReadWholeFile(page, text, why)) {
                 std::fprintf(stderr, "cabsim sweep: the run report of variant %zu was not written (%s)\n", v + 1,
                              exit.describe.c_str());
                 continue;
@@ -394,7 +395,7 @@ int SweepCommand(int argc, char** argv) {
         written = WritePage(outputs.File(0), doc) && written;
         const std::string csv = Csv(s);
         written = std::fwrite(csv.data(), 1, csv.size(), outputs.File(1)) == csv.size() && written;
-        const std::string json = doc.dump(1) + "\n";
+        const std::string json = JsonText(doc, 1) + "\n";
         written = std::fwrite(json.data(), 1, json.size(), outputs.File(2)) == json.size() && written;
         at = 3;
     }

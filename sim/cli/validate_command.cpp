@@ -18,11 +18,12 @@
 #include "sim/cli/output.h"
 #include "sim/cli/shell.h"
 #include "sim/cli/usage.h"
+#include "sim/report/json.h"
 #include "sim/host/guard.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/validate/check.h"
-#include "sim/validate/process.h"
+#include "sim/host/process.h"
 
 namespace cabsim {
 
@@ -30,11 +31,7 @@ namespace {
 
 using namespace cabsim::validate;
 
-// A JSON document as printed: indented, any byte that is not UTF-8 (a library's path may hold
-// such) written as U+FFFD rather than refused.
-void PrintJson(const nlohmann::ordered_json& doc) {
-    std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
-}
+void PrintJson(const nlohmann::ordered_json& doc) { std::printf("%s\n", JsonText(doc, 2).c_str()); }
 
 void List(bool json) {
     if (json) {

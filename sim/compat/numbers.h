@@ -25,16 +25,23 @@ constexpr To BitCast(const From& from) noexcept {
 #endif
 }
 
-// `value` in fixed notation with `precision` digits after the point, as std::to_chars writes it.
-// The fallback: printf's %.*f, which the standard defines that format by.
-inline std::to_chars_result ToCharsFixed(char* first, char* last, double value, int precision) {
+// `value` with `precision` digits, after the point (fixed) or significant (general), as
+// std::to_chars writes it. The fallback: printf's %.*f and %.*g, which the standard defines those
+// formats by.
+enum class Notation { Fixed, General };
+inline std::to_chars_result ToCharsPrecise(char* first, char* last, double value, Notation notation, int precision) {
 #if defined(__cpp_lib_to_chars)
-    return std::to_chars(first, last, value, std::chars_format::fixed, precision);
+    return std::to_chars(first, last, value,
+                         notation == Notation::Fixed ? std::chars_format::fixed : std::chars_format::general, precision);
 #else
-    const int n = std::snprintf(first, static_cast<size_t>(last - first), "%.*f", precision, value);
+    const int n = std::snprintf(first, static_cast<size_t>(last - first), notation == Notation::Fixed ? "%.*f" : "%.*g",
+                                precision, value);
     if (n < 0 || n >= last - first) return {last, std::errc::value_too_large};
     return {first + n, std::errc{}};
 #endif
+}
+inline std::to_chars_result ToCharsFixed(char* first, char* last, double value, int precision) {
+    return ToCharsPrecise(first, last, value, Notation::Fixed, precision);
 }
 
 // A decimal number as std::from_chars reads it (no leading blanks or '+', no hexadecimal).

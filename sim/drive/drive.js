@@ -1,6 +1,8 @@
 // The drive page: starts the engine (cabsim's run loop and the library in WebAssembly), grants it
 // time at the chosen rate, passes the driver's handles and keys to it and draws what the cab
-// shows. Nothing here decides what the train or the cab does; it only asks and shows.
+// shows. Nothing here decides what the train or the cab does; it only asks and shows. The key map
+// (keymap.js), the sounds (sounds.js), the track ahead (track.js) and the cab panel (the report's
+// cab.js) are modules of their own; this script ties them to the engine and the page.
 'use strict';
 
 (function () {
@@ -16,51 +18,15 @@
   };
   window.addEventListener('error', (e) => setStatus('error', 'script error: ' + e.message));
 
-  // What the engine takes between frames (engine.cpp, Input).
-  const Input = {reverser: 1, power: 2, brake: 3, keyDown: 4, keyUp: 5, horn: 6, doors: 7};
-  // Where drive_state() puts each field.
-  const STATE = ['time', 'position', 'speed', 'pressure', 'brake', 'power', 'reverser', 'driverBrake',
-    'driverPower', 'mode', 'permitted', 'doorsOpen', 'station', 'frames', 'ended'];
+  // What the engine takes between frames and where drive_state() puts each field, as the engine
+  // describes them once it has started (engine.cpp, drive_layout).
+  let Input = {};
+  let STATE = [];
 
-  // The cab keys by function, from the channel table: kKeyAtoSelect -> atoSelect.
-  const cabKeys = channels.keys.map((k) => ({
-    fn: k.name.replace(/^kKey/, '').replace(/^./, (c) => c.toLowerCase()),
-    code: k.index,
-    meaning: k.meaning,
-  }));
+  // The key map, with the cab keys by function from the channel table.
+  const keys = DriveKeymap.create(channels.keys);
+  const {cabKeys, functions: FUNCTIONS, map: keymap} = keys;
   const emergencyNotch = route.brakeNotches + 1;
-
-  // Functions a keyboard key can be bound to, with the default binding (KeyboardEvent.code).
-  const FUNCTIONS = [
-    {fn: 'powerUp', label: 'power: one notch up', key: 'KeyQ'},
-    {fn: 'powerDown', label: 'power: one notch down', key: 'KeyA'},
-    {fn: 'brakeUp', label: 'brake: one notch more', key: 'KeyW'},
-    {fn: 'brakeDown', label: 'brake: one notch less', key: 'KeyS'},
-    {fn: 'emergency', label: 'brake: emergency', key: 'KeyX'},
-    {fn: 'reverserForward', label: 'reverser: towards forward', key: 'ArrowUp'},
-    {fn: 'reverserBackward', label: 'reverser: towards backward', key: 'ArrowDown'},
-    {fn: 'horn', label: 'horn', key: 'KeyH'},
-  ];
-  const CAB_DEFAULTS = {atoStart: 'Space', release: 'KeyR', restricted: 'KeyF', testA: 'Digit5', testB: 'Digit6',
-    atoSelect: 'KeyO', dvsAck: 'KeyV', pushButton: 'KeyE'};
-  for (const k of cabKeys)
-    FUNCTIONS.push({fn: k.fn, label: `key ${k.code}: ${k.meaning}`, key: CAB_DEFAULTS[k.fn] || '', cab: k});
-  FUNCTIONS.push({fn: 'pause', label: 'page: pause / go on', key: 'KeyP'});
-  FUNCTIONS.push({fn: 'mute', label: 'page: sounds off / on', key: 'KeyM'});
-
-  const STORE = 'cabsim-drive-keymap';
-  let keymap = {};
-  const loadKeymap = () => {
-    keymap = {};
-    for (const f of FUNCTIONS) keymap[f.fn] = f.key;
-    try {
-      Object.assign(keymap, JSON.parse(localStorage.getItem(STORE) || '{}'));
-    } catch (e) { /* a file:// page may have no storage: the defaults stay */ }
-  };
-  const saveKeymap = () => {
-    try { localStorage.setItem(STORE, JSON.stringify(keymap)); } catch (e) { /* as above */ }
-  };
-  loadKeymap();
 
   $('title').textContent = route.name;
   document.title = 'Drive: ' + route.name;
@@ -171,7 +137,7 @@
       case 'reverserBackward': return setHandle('reverser', handles.reverser - 1);
       case 'horn': return input(Input.horn, 0);
       case 'pause': return setRate(rate === 0 ? lastRate : 0);
-      case 'mute': return setMuted(!muted);
+      case 'mute': return setMuted(!sounds.muted);
     }
   };
 
@@ -219,7 +185,7 @@
       e.preventDefault();
       keymap[rebinding] = e.code;
       rebinding = null;
-      saveKeymap();
+      keys.save();
       drawKeymap();
       drawKeys();
       return;
@@ -254,8 +220,7 @@
   $('show-keys').addEventListener('click', () => { drawKeymap(); $('keymap').showModal(); });
   $('keymap-close').addEventListener('click', () => { rebinding = null; $('keymap').close(); });
   $('keymap-reset').addEventListener('click', () => {
-    try { localStorage.removeItem(STORE); } catch (e) { /* no storage */ }
-    loadKeymap();
+    keys.reset();
     drawKeymap();
     drawKeys();
   });
@@ -270,136 +235,20 @@
   document.querySelectorAll('button[data-rate]').forEach((b) =>
     b.addEventListener('click', () => { unlockAudio(); setRate(+b.dataset.rate); }));
 
-  // ---- sounds: a short generated tone per channel --------------------------------------------
-  // Pitch and length per sound channel; a loop repeats its tone until the channel stops it.
-  const TONES = {1: [880, 0.25], 2: [1320, 0.12], 3: [1568, 0.08], 4: [660, 0.3], 10: [220, 0.04],
-    11: [180, 0.04], 12: [140, 0.03], 13: [330, 0.05]};
-  let audio = null;
-  let muted = false;
-  const loops = {};
-  const unlockAudio = () => {
-    if (audio || !window.AudioContext) return;
-    try { audio = new AudioContext(); } catch (e) { audio = null; }
-  };
-  const tone = (channel, at) => {
-    const [freq, len] = TONES[channel] || [500, 0.1];
-    const o = audio.createOscillator();
-    const g = audio.createGain();
-    o.frequency.value = freq;
-    o.type = channel >= 10 ? 'square' : 'sine';
-    g.gain.setValueAtTime(0.0001, at);
-    g.gain.exponentialRampToValueAtTime(0.15, at + 0.005);
-    g.gain.exponentialRampToValueAtTime(0.0001, at + len);
-    o.connect(g).connect(audio.destination);
-    o.start(at);
-    o.stop(at + len + 0.02);
-  };
-  // What the page decided to sound, whether or not it could be heard: {time, channel, what}.
-  const soundLog = [];
-  const note = (channel, what) => {
-    soundLog.push({time: state.time, channel, what});
-    if (soundLog.length > 10000) soundLog.splice(0, 5000);
-  };
-  const playSounds = () => {
-    if (!sound) return;
-    for (const c of channels.sound) {
-      const i = c.index;
-      const once = soundOnce[i];
-      soundOnce[i] = 0;
-      for (let k = 0; k < once; ++k) note(i, 'once');
-      const looping = sound[i] === 0;
-      if (looping && !loops[i]) {
-        loops[i] = {next: 0};
-        note(i, 'loop');
-      }
-      if (!looping && loops[i]) {
-        delete loops[i];
-        note(i, 'stop');
-      }
-      if (!audio || muted || audio.state !== 'running') continue;
-      if (once > 0) tone(i, audio.currentTime);
-      const l = loops[i];
-      if (l && audio.currentTime >= l.next) {
-        const len = (TONES[i] || [0, 0.1])[1];
-        tone(i, audio.currentTime);
-        l.next = audio.currentTime + len * 2.2;
-      }
-    }
-  };
+  // ---- sounds --------------------------------------------------------------------------------
+  const sounds = DriveSounds.create(channels.sound);
+  const unlockAudio = () => sounds.unlock();
+  const playSounds = () => { if (sound) sounds.play(sound, soundOnce, state.time); };
   const setMuted = (m) => {
-    muted = m;
-    $('mute').textContent = muted ? 'sound off' : 'sound on';
-    $('mute').classList.toggle('on', !muted);
+    sounds.setMuted(m);
+    $('mute').textContent = m ? 'sound off' : 'sound on';
+    $('mute').classList.toggle('on', !m);
   };
-  $('mute').addEventListener('click', () => { unlockAudio(); setMuted(!muted); });
+  $('mute').addEventListener('click', () => { unlockAudio(); setMuted(!sounds.muted); });
   setMuted(false);
 
   // ---- the track ahead -----------------------------------------------------------------------
-  const BEACON_NAMES = {};
-  for (const b of channels.beacons) BEACON_NAMES[b.index] = b.name.replace(/^kBeacon/, '');
-  const authorityEnd = (b) => b.type === 1 || (b.type === 2 && (b.data === 0 || b.data > 20));
-  const beaconEnd = (b) => (b.to !== undefined ? b.to : b.at + b.distance);
-  const track = $('track');
-  const tc = track.getContext('2d');
-  let trackDrawnAt = null;
-  const drawTrack = () => {
-    const x0 = state.position;
-    const key = `${x0.toFixed(1)}|${state.permitted}|${panel ? panel[12] * 100 + panel[13] * 10 + panel[14] : ''}`;
-    if (key === trackDrawnAt) return;
-    trackDrawnAt = key;
-    const W = track.width, H = track.height, ahead = 2000, left = 40;
-    const px = (x) => left + (x - x0) / ahead * (W - left - 10);
-    tc.clearRect(0, 0, W, H);
-    tc.fillStyle = '#555';
-    tc.fillRect(0, 78, W, 4);
-    tc.font = '11px sans-serif';
-    // The last authority end passed, and those of the beacons ahead.
-    let end = null;
-    for (const b of route.beacons) if (b.at <= x0 && authorityEnd(b)) end = beaconEnd(b);
-    for (const b of route.beacons) {
-      if (b.at < x0 - 50 || b.at > x0 + ahead) continue;
-      const x = px(b.at);
-      tc.fillStyle = '#7ad';
-      tc.fillRect(x - 1, 70, 3, 20);
-      let label = BEACON_NAMES[b.type] || `type ${b.type}`;
-      if (b.type === 11) label += ` ${b.data < 1000 ? b.data : Math.floor(b.data / 1e6)} km/h`;
-      tc.save();
-      tc.translate(x + 3, 66);
-      tc.rotate(-0.6);
-      tc.fillText(label, 0, 0);
-      tc.restore();
-    }
-    for (const s of route.stations) {
-      if (s.stop < x0 - 50 || s.stop > x0 + ahead) continue;
-      const x = px(s.stop);
-      tc.fillStyle = s.pass ? '#888' : '#fc6';
-      tc.fillRect(x - 2, 84, 4, 26);
-      tc.fillText(`${s.name}${s.pass ? ' (pass)' : ''}`, x + 4, 106);
-    }
-    if (end !== null && end <= x0 + ahead) {
-      const x = px(end);
-      tc.fillStyle = '#f55';
-      tc.fillRect(x - 2, 60, 4, 40);
-      tc.fillText(`authority end ${(end - x0).toFixed(0)} m`, Math.min(x + 4, W - 130), 125);
-    }
-    tc.fillStyle = '#fd4';
-    tc.beginPath();
-    tc.moveTo(left, 80);
-    tc.lineTo(left - 14, 72);
-    tc.lineTo(left - 14, 88);
-    tc.fill();
-    const target = panel ? cab_digits(panel) : '';
-    tc.fillStyle = '#ccc';
-    tc.fillText(`shown: permitted ${Number.isNaN(state.permitted) ? '—' : state.permitted + ' km/h'}, ` +
-      `target ${target || '—'}`, 8, 18);
-    $('track-legend').textContent = `${ahead} m ahead; beacons in blue, stop positions in yellow, ` +
-      `the authority end in red`;
-  };
-  const cab_digits = (p) => {
-    const d = [p[12], p[13], p[14]];
-    if (d.some((v) => v < 0 || v > 9)) return '';
-    return `${d[0] * 100 + d[1] * 10 + d[2]} km/h`;
-  };
+  const drawTrack = DriveTrack.create($('track'), $('track-legend'), route, channels.beacons);
 
   // ---- drawing and the frame loop ------------------------------------------------------------
   const draw = () => {
@@ -415,7 +264,7 @@
     $('time').textContent = `${state.time.toFixed(1)} s`;
     $('position').textContent = `${state.position.toFixed(1)} m`;
     $('speed').textContent = `${state.speed.toFixed(1)} km/h`;
-    drawTrack();
+    drawTrack(state, panel);
   };
 
   const costs = [];
@@ -506,7 +355,7 @@
     state: snapshot,
     rate(r) { setRate(r); return this; },
     // Every sound the page started or stopped: [{time, channel, what: 'once' | 'loop' | 'stop'}].
-    sounds() { return soundLog.slice(); },
+    sounds() { return sounds.log(); },
     keys() { return cabKeys.map((k) => ({fn: k.fn, code: k.code, meaning: k.meaning, bound: keymap[k.fn]})); },
     keymap() { return Object.assign({}, keymap); },
     callLog() { return readText('/drive.calls'); },
@@ -532,6 +381,7 @@
     : (e && e.message) || String(e);
   createDriveEngine().then((engine) => {
     M = engine;
+    ({input: Input, state: STATE} = JSON.parse(M.UTF8ToString(M._drive_layout())));
     // The scenario in a folder of its own, with the tables it reads beside it as it names them.
     M.FS.mkdir('/scenario');
     const path = '/scenario/' + DRIVE.file;

@@ -30,19 +30,29 @@ namespace {
 using cabsim::Controls;
 using cabsim::Observation;
 
-// What the page can ask the driver to do; the values are the library's own.
-enum class Input : int { Reverser = 1, Power, Brake, KeyDown, KeyUp, Horn, Doors };
+// What the page can ask the driver to do (the values are the library's own), and the state it
+// reads after each wait, as doubles at fixed places. The page learns both from drive_layout(),
+// so that it never types a code or a place of its own and always matches the engine it carries.
+#define DRIVE_INPUTS(X) \
+    X(Reverser, reverser, 1) X(Power, power, 2) X(Brake, brake, 3) X(KeyDown, keyDown, 4) X(KeyUp, keyUp, 5) \
+    X(Horn, horn, 6) X(Doors, doors, 7)
+#define DRIVE_STATE(X)                                                                                            \
+    X(kTime, time) X(kPosition, position) X(kSpeed, speed) X(kPressure, pressure) X(kBrake, brake) X(kPower, power) \
+    X(kReverser, reverser) X(kDriverBrake, driverBrake) X(kDriverPower, driverPower) X(kMode, mode)                \
+    X(kPermitted, permitted) X(kDoorsOpen, doorsOpen) X(kStation, station) X(kFrames, frames) X(kEnded, ended)
+
+#define DRIVE_INPUT_CODE(name, page, code) name = code,
+enum class Input : int { DRIVE_INPUTS(DRIVE_INPUT_CODE) };
+#undef DRIVE_INPUT_CODE
 
 struct Pending {
     Input what;
     int value;
 };
 
-// The state the page reads after each wait, as doubles at fixed places.
-enum StateField : int {
-    kTime, kPosition, kSpeed, kPressure, kBrake, kPower, kReverser, kDriverBrake, kDriverPower, kMode,
-    kPermitted, kDoorsOpen, kStation, kFrames, kEnded, kStateFields
-};
+#define DRIVE_STATE_FIELD(name, page) name,
+enum StateField : int { DRIVE_STATE(DRIVE_STATE_FIELD) kStateFields };
+#undef DRIVE_STATE_FIELD
 
 class PageDriver : public cabsim::Driver {
 public:
@@ -203,6 +213,29 @@ EMSCRIPTEN_KEEPALIVE void drive_grant(double seconds) { driver.Grant(seconds); }
 // Queues a driver input for the gap before the next frame (see Input for `what`).
 EMSCRIPTEN_KEEPALIVE void drive_input(int what, int value) { driver.Queue(static_cast<Input>(what), value); }
 EMSCRIPTEN_KEEPALIVE double* drive_state() { return driver.State(); }
+// {"input": {"reverser": 1, ...}, "state": ["time", ...]}: the codes drive_input takes and the
+// place of each field in drive_state().
+EMSCRIPTEN_KEEPALIVE const char* drive_layout() {
+    static const std::string layout = [] {
+        cabsim::JsonWriter j;
+        j.Open('{');
+        j.Key("input");
+        j.Open('{');
+#define DRIVE_INPUT_FIELD(name, page, code) j.Field(#page, code);
+        DRIVE_INPUTS(DRIVE_INPUT_FIELD)
+#undef DRIVE_INPUT_FIELD
+        j.Close('}');
+        j.Key("state");
+        j.Open('[');
+#define DRIVE_STATE_NAME(name, page) j.Str(#page);
+        DRIVE_STATE(DRIVE_STATE_NAME)
+#undef DRIVE_STATE_NAME
+        j.Close(']');
+        j.Close('}');
+        return j.out;
+    }();
+    return layout.c_str();
+}
 EMSCRIPTEN_KEEPALIVE const int32_t* drive_panel() { return driver.Last().panel; }
 EMSCRIPTEN_KEEPALIVE const int32_t* drive_sound() { return driver.Last().sound; }
 // Per sound channel, how often it was set to play once since the page last cleared the counts.

@@ -7,11 +7,14 @@ set(CABSIGNAL_WASM_LINK -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1)
 # drive_engine.js: the run loop, vehicle model, route events, call log and report of cabsim with
 # the library linked in, for the drive page. The scenario comes in as its TOML text and is read
 # by cabsim's own reader (the build's patched toml++, header-only: cabsim_toml).
-# CLI11's folder alone, not the host's whole include directory with its C library headers.
+# CLI11's and nlohmann's JSON folders alone, not the host's whole include directory with its C
+# library headers.
 find_path(CABSIGNAL_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(CABSIGNAL_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(cli11_include ${CMAKE_BINARY_DIR}/cli11)
 file(MAKE_DIRECTORY ${cli11_include})
 file(CREATE_LINK ${CABSIGNAL_CLI11_INCLUDE}/CLI ${cli11_include}/CLI SYMBOLIC)
+file(CREATE_LINK ${CABSIGNAL_JSON_INCLUDE}/nlohmann ${cli11_include}/nlohmann SYMBOLIC)
 
 set(REPORT_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 include(${PROJECT_SOURCE_DIR}/sim/report/assets.cmake)
@@ -24,6 +27,7 @@ add_executable(drive_engine
     ${CABSIM_COMMON_SOURCES}
     ${UPLOT_HEADER} ${REPORT_HEADER})
 target_include_directories(drive_engine PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_include_directories(drive_engine SYSTEM PRIVATE ${cli11_include})
 target_link_libraries(drive_engine PRIVATE cabsignal cabsignal_core cabsim_toml)
 cabsignal_apply_flags(drive_engine)
 # drive_run alone catches exceptions (a fault in reading the scenario, as words for the page); the
@@ -31,7 +35,7 @@ cabsignal_apply_flags(drive_engine)
 target_compile_options(drive_engine PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[drive_run])
 target_link_options(drive_engine PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[drive_run])
 # Asyncify lets the run loop wait for the page in the middle of a frame loop.
-set(engine_exports _drive_run _drive_table _drive_failure _drive_grant _drive_input _drive_state _drive_panel _drive_sound _drive_sound_once
+set(engine_exports _drive_run _drive_table _drive_failure _drive_grant _drive_input _drive_state _drive_layout _drive_panel _drive_sound _drive_sound_once
     _drive_report _drive_flush _malloc _free)
 list(JOIN engine_exports "," engine_exports)
 target_link_options(drive_engine PRIVATE ${CABSIGNAL_WASM_LINK} -sENVIRONMENT=web,node -sMODULARIZE=1

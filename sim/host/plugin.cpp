@@ -124,6 +124,7 @@ void Plugin::LogCall(const char* name, const ATS_BEACONDATA& b) {
 // Dispose the log is written out, so that a recording is whole on disk once the library is done.
 #define CABSIM_PLUGIN_CALL(ordinal, name, result, arguments)                     \
     result Plugin::name CABSIGNAL_PARAMS(arguments) {                            \
+        ++calls_;                                                                \
         if (log_ != nullptr) LogCall(#name CABSIM_LOG_ARGS_##arguments);         \
         const FlushAfter flush(*this, std::string_view(#name) == "Dispose");     \
         InLibrary in(#name);                                                     \

@@ -30,6 +30,9 @@ public:
 #undef CABSIM_PLUGIN_CALL
     // Writes out what the call log holds so far (it is otherwise written in blocks).
     void FlushLog();
+    // How many calls have gone into the library so far. The library writes the host's arrays only
+    // inside a call, so a host that sees the same count again knows its arrays are as it left them.
+    uint64_t Calls() const { return calls_; }
 
 private:
     // The call log goes through one buffer that is written out in blocks; what is not yet written
@@ -49,6 +52,7 @@ private:
     static constexpr size_t kLogLine = 512;  // longer than any line the log has
     char logBuf_[kLogBlock + kLogLine];
     size_t logLen_ = 0;
+    uint64_t calls_ = 0;
     const int32_t* buffers_[8] = {};  // host buffers seen so far, numbered 1.. in the log
 
     struct Exports {

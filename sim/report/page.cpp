@@ -6,39 +6,6 @@
 
 namespace cabsim {
 
-void AppendJsonString(std::string& out, std::string_view s) {
-    static const char kHex[] = "0123456789abcdef";
-    auto u4 = [&](unsigned v) {
-        out += "\\u";
-        out += kHex[(v >> 12) & 15];
-        out += kHex[(v >> 8) & 15];
-        out += kHex[(v >> 4) & 15];
-        out += kHex[v & 15];
-    };
-    out += '"';
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto u = static_cast<unsigned char>(s[i]);
-        if (u < 0x20 || u == '"' || u == '\\' || u == '<' || u == '>' || u == '&' || u == 0x7f) {
-            u4(u);
-        } else if (u == 0xe2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(s[i + 2]) == 0xa8 || static_cast<unsigned char>(s[i + 2]) == 0xa9)) {
-            // U+2028 and U+2029 end a line in older script engines.
-            u4(0x2000u | (static_cast<unsigned char>(s[i + 2]) - 0x80u));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    out += '"';
-}
-
-std::string JsonString(std::string_view s) {
-    std::string o;
-    o.reserve(s.size() + 2);
-    AppendJsonString(o, s);
-    return o;
-}
-
 namespace {
 
 // SHA-256 (FIPS 180-4). It runs wherever cabsim runs (Windows, WebAssembly), which rules out the

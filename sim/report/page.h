@@ -9,11 +9,6 @@
 
 namespace cabsim {
 
-// `s` as a JSON string literal that is also inert inside a <script> element and an HTML text:
-// quotes, backslashes, control characters, < > & and U+2028/U+2029 are all written as \uXXXX.
-void AppendJsonString(std::string& out, std::string_view s);
-std::string JsonString(std::string_view s);
-
 // One slot of a template: its marker `<!--@NAME@-->` and what takes its place.
 struct PageSlot {
     std::string_view name;

@@ -1,7 +1,7 @@
 // The report is one HTML file: the template and front end from sim/report/ (embedded at build
 // time) and one JSON block with the run, its results, the channel change log and the channel
-// table. Every number goes through std::to_chars (compat::ToCharsFixed for decimals) so that every
-// platform writes the same bytes.
+// table, written by the one JSON writer (json.h), which writes every number the same on every
+// platform.
 #include "sim/report/report.h"
 
 #include <charconv>
@@ -12,8 +12,9 @@
 
 #include "plugin/channels.h"
 #include "report_assets.h"
-#include "sim/compat/numbers.h"
 #include "sim/host/platform.h"
+#include "sim/report/json.h"
+#include "sim/run/channel_table.h"
 #include "sim/run/figures.h"
 #include "uplot_assets.h"
 
@@ -24,145 +25,59 @@ namespace {
 // What the report may do besides running its own inline script and style: nothing.
 const PagePolicy kReportPolicy{};
 
-class Json {
-public:
-    std::string out;
-
-    // Every value starts with Sep(): a comma unless it is the first in its array or object, or
-    // follows its key.
-    void Raw(std::string_view s) {
-        Sep();
-        out += s;
-        first_ = false;
-    }
-    // A JSON string that is also inert inside a <script> element.
-    void Str(std::string_view s) {
-        Sep();
-        AppendJsonString(out, s);
-    }
-    void Int(long long v) {
-        Sep();
-        char b[24];
-        out.append(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v).ptr - b));
-        first_ = false;
-    }
-    // Fixed decimals; NaN and infinities as null. Trailing zeros are kept: the text is the same
-    // everywhere, which is what matters.
-    void Num(double v, int digits) {
-        Sep();
-        if (!std::isfinite(v)) {
-            out += "null";
-            return;
-        }
-        if (v == 0.0) v = 0.0;  // no "-0.0"
-        char b[48];
-        out.append(b, static_cast<size_t>(compat::ToCharsFixed(b, b + sizeof b, v, digits).ptr - b));
-    }
-    void Key(std::string_view k) {
-        Str(k);
-        out += ':';
-        first_ = true;
-    }
-    void Open(char c) {
-        Sep();
-        out += c;
-        first_ = true;
-    }
-    void Close(char c) {
-        out += c;
-        first_ = false;
-    }
-    // Before a value in an array or object: a comma unless it is the first.
-    void Sep() {
-        if (!first_) out += ',';
-        first_ = false;
-    }
-    template <typename T, typename F>
-    void Array(std::string_view key, const std::vector<T>& v, F each) {
-        Key(key);
-        Open('[');
-        for (const T& x : v) each(x);
-        Close(']');
-    }
-
-private:
-    bool first_ = true;
-};
-
-void Field(Json& j, std::string_view k, double v, int digits) {
-    j.Key(k);
-    j.Num(v, digits);
-}
-void Field(Json& j, std::string_view k, long long v) {
-    j.Key(k);
-    j.Int(v);
-}
-void Field(Json& j, std::string_view k, std::string_view v) {
-    j.Key(k);
-    j.Str(v);
-}
-void Field(Json& j, std::string_view k, const char* v) {  // not the bool overload
-    j.Key(k);
-    j.Str(v);
-}
-void Field(Json& j, std::string_view k, bool v) {
-    j.Key(k);
-    j.Raw(v ? "true" : "false");
-}
-
-void WriteRun(Json& j, const Scenario& s, const Results& r) {
+void WriteRun(JsonWriter& j, const Scenario& s, const Results& r) {
     j.Key("run");
     j.Open('{');
-    Field(j, "name", s.name);
-    Field(j, "description", s.description);
-    Field(j, "step", s.step, 6);
-    Field(j, "startTime", s.startTime, 3);
-    Field(j, "endTime", r.endTime, 3);
-    Field(j, "frames", static_cast<long long>(r.frames));
-    Field(j, "startPosition", s.startPosition, 3);
-    Field(j, "endPosition", r.endPosition, 3);
-    Field(j, "topSpeed", r.topSpeed, 2);
-    Field(j, "topSpeedAt", r.topSpeedAt, 1);
-    Field(j, "maxOver", r.maxOver > -1e8 ? r.maxOver : NAN, 2);
-    Field(j, "maxOverAt", r.maxOverAt, 1);
-    Field(j, "maxOverPermitted", r.maxOverPermitted, 0);
-    Field(j, "finalMode", static_cast<long long>(r.finalMode));
+    j.Field("name", s.name);
+    j.Field("description", s.description);
+    j.Field("step", s.step, 6);
+    j.Field("startTime", s.startTime, 3);
+    j.Field("endTime", r.endTime, 3);
+    j.Field("frames", static_cast<long long>(r.frames));
+    j.Field("startPosition", s.startPosition, 3);
+    j.Field("endPosition", r.endPosition, 3);
+    j.Field("topSpeed", r.topSpeed, 2);
+    j.Field("topSpeedAt", r.topSpeedAt, 1);
+    j.Field("maxOver", r.maxOver > -1e8 ? r.maxOver : NAN, 2);
+    j.Field("maxOverAt", r.maxOverAt, 1);
+    j.Field("maxOverPermitted", r.maxOverPermitted, 0);
+    j.Field("finalMode", static_cast<long long>(r.finalMode));
     // The summary's own words and rounding, as the terminal shows them.
-    Field(j, "figures", RunFigures(s, r) + ". " + SpeedFigures(r));
+    j.Field("figures", RunFigures(s, r) + ". " + SpeedFigures(r));
     j.Close('}');
 }
 
-void WriteResults(Json& j, const Results& r, const std::vector<Check>& checks) {
+void WriteResults(JsonWriter& j, const Results& r, const std::vector<Check>& checks) {
     j.Key("results");
     j.Open('{');
     j.Array("checks", checks, [&](const Check& c) {
         j.Open('{');
-        Field(j, "ok", c.ok);
-        Field(j, "text", c.text);
+        j.Field("ok", c.ok);
+        j.Field("text", c.text);
         j.Close('}');
     });
     j.Array("stations", r.stations, [&](const StationResult& st) {
         j.Open('{');
-        Field(j, "name", st.name);
-        Field(j, "doors", st.doors);
-        Field(j, "pass", st.pass);
-        Field(j, "arrived", st.arrived);
-        Field(j, "arrival", st.arrival, 3);
-        Field(j, "stopError", st.stopError, 3);
-        Field(j, "doorsOpen", st.doorsOpen, 3);
-        Field(j, "doorsClosed", st.doorsClosed, 3);
-        Field(j, "departure", st.departure, 3);
+        j.Field("name", st.name);
+        j.Field("doors", st.doors);
+        j.Field("pass", st.pass);
+        j.Field("arrived", st.arrived);
+        j.Field("arrival", st.arrival, 3);
+        j.Field("stopError", st.stopError, 3);
+        j.Field("doorsOpen", st.doorsOpen, 3);
+        j.Field("doorsClosed", st.doorsClosed, 3);
+        j.Field("departure", st.departure, 3);
         j.Close('}');
     });
     j.Array("interventions", r.interventions, [&](const Intervention& iv) {
         j.Open('{');
-        Field(j, "time", iv.time, 3);
-        Field(j, "position", iv.position, 2);
-        Field(j, "speed", iv.speed, 2);
-        Field(j, "permitted", iv.permitted, 0);
-        Field(j, "mode", static_cast<long long>(iv.mode));
-        Field(j, "why", iv.why);
-        Field(j, "released", iv.released, 3);
+        j.Field("time", iv.time, 3);
+        j.Field("position", iv.position, 2);
+        j.Field("speed", iv.speed, 2);
+        j.Field("permitted", iv.permitted, 0);
+        j.Field("mode", static_cast<long long>(iv.mode));
+        j.Field("why", iv.why);
+        j.Field("released", iv.released, 3);
         j.Close('}');
     });
     j.Array("dvs", r.dvs, [&](const DvsEvent& d) {
@@ -176,53 +91,53 @@ void WriteResults(Json& j, const Results& r, const std::vector<Check>& checks) {
     // Every beacon the train read and what the protection and the ATO made of it.
     j.Array("beaconsRead", r.beacons, [&](const BeaconRead& b) {
         j.Open('{');
-        Field(j, "time", b.time, 3);
-        Field(j, "position", b.position, 2);
-        Field(j, "type", static_cast<long long>(b.type));
-        Field(j, "signal", static_cast<long long>(b.signal));
-        Field(j, "distance", b.distance, 2);
-        Field(j, "data", static_cast<long long>(b.data));
-        Field(j, "reading", b.reading);
+        j.Field("time", b.time, 3);
+        j.Field("position", b.position, 2);
+        j.Field("type", static_cast<long long>(b.type));
+        j.Field("signal", static_cast<long long>(b.signal));
+        j.Field("distance", b.distance, 2);
+        j.Field("data", static_cast<long long>(b.data));
+        j.Field("reading", b.reading);
         j.Array("effects", b.effects, [&](const BeaconEffect& e) {
             j.Open('{');
-            Field(j, "text", e.text);
-            Field(j, "seen", e.seen == BeaconEffect::Seen::Seen ? "seen"
+            j.Field("text", e.text);
+            j.Field("seen", e.seen == BeaconEffect::Seen::Seen ? "seen"
                              : e.seen == BeaconEffect::Seen::Expected ? "expected" : "disagrees");
-            Field(j, "shown", e.shown);
+            j.Field("shown", e.shown);
             j.Close('}');
         });
-        Field(j, "ignored", b.ignored);
-        Field(j, "checked", b.checked);
-        Field(j, "agrees", b.agrees);
+        j.Field("ignored", b.ignored);
+        j.Field("checked", b.checked);
+        j.Field("agrees", b.agrees);
         j.Close('}');
     });
     j.Close('}');
 }
 
-void WriteRoute(Json& j, const Scenario& s) {
+void WriteRoute(JsonWriter& j, const Scenario& s) {
     j.Key("route");
     j.Open('{');
     j.Array("stations", s.stations, [&](const Station& st) {
         j.Open('{');
-        Field(j, "name", st.name);
-        Field(j, "stop", st.stop, 2);
-        Field(j, "pass", st.pass);
+        j.Field("name", st.name);
+        j.Field("stop", st.stop, 2);
+        j.Field("pass", st.pass);
         j.Close('}');
     });
     j.Array("beacons", s.beacons, [&](const Beacon& b) {
         j.Open('{');
-        Field(j, "at", b.at, 2);
-        Field(j, "type", static_cast<long long>(b.type));
-        Field(j, "signal", static_cast<long long>(b.signal));
-        Field(j, "data", static_cast<long long>(b.data));
-        if (b.absolute) Field(j, "to", b.to, 2);
-        else Field(j, "distance", b.distance, 2);
+        j.Field("at", b.at, 2);
+        j.Field("type", static_cast<long long>(b.type));
+        j.Field("signal", static_cast<long long>(b.signal));
+        j.Field("data", static_cast<long long>(b.data));
+        if (b.absolute) j.Field("to", b.to, 2);
+        else j.Field("distance", b.distance, 2);
         j.Close('}');
     });
     j.Close('}');
 }
 
-void WriteChart(Json& j, const Results& r) {
+void WriteChart(JsonWriter& j, const Results& r) {
     j.Key("chart");
     j.Open('{');
     j.Array("t", r.chart, [&](const ChartPoint& p) { j.Num(p.time, 3); });
@@ -233,27 +148,16 @@ void WriteChart(Json& j, const Results& r) {
     j.Close('}');
 }
 
-void WriteChannels(Json& j) {
-    j.Array("channels", ChannelTable(), [&](const ChannelInfo& c) {
-        j.Open('{');
-        Field(j, "id", ChannelLabel(c.channel));
-        Field(j, "slot", static_cast<long long>(c.channel));
-        Field(j, "column", c.column);
-        Field(j, "constant", c.constant);
-        Field(j, "meaning", c.meaning);
-        Field(j, "values", c.values);
-        Field(j, "kind", c.kind);
-        Field(j, "group", c.group);
-        Field(j, "names", c.names);
-        j.Close('}');
-    });
+void WriteChannels(JsonWriter& j) {
+    j.Key("channels");
+    WriteChannelTable(j);
     j.Key("vehicle");
     j.Open('[');
     for (const char* name : kVehicleNames) {
         j.Str(name);
     }
     j.Close(']');
-    Field(j, "vehicleBase", static_cast<long long>(kVehicleBase));
+    j.Field("vehicleBase", static_cast<long long>(kVehicleBase));
     // The windshield's channel ranges with the default options.
     struct Range {
         int first, count;
@@ -264,9 +168,9 @@ void WriteChannels(Json& j) {
 #undef CABSIM_RANGE
     j.Array("windshield", ranges, [&](const Range& w) {
         j.Open('{');
-        Field(j, "first", static_cast<long long>(w.first));
-        Field(j, "count", static_cast<long long>(w.count));
-        Field(j, "kind", w.kind);
+        j.Field("first", static_cast<long long>(w.first));
+        j.Field("count", static_cast<long long>(w.count));
+        j.Field("kind", w.kind);
         j.Close('}');
     });
     // Beacon types by name, for the chart's labels: kBeaconLineSpeed -> "line speed".
@@ -290,16 +194,16 @@ void WriteChannels(Json& j) {
             }
         }
         j.Open('{');
-        Field(j, "type", static_cast<long long>(b.type));
-        Field(j, "short", shortName);
-        Field(j, "reads", b.reads);
-        Field(j, "meaning", b.meaning);
+        j.Field("type", static_cast<long long>(b.type));
+        j.Field("short", shortName);
+        j.Field("reads", b.reads);
+        j.Field("meaning", b.meaning);
         j.Close('}');
     });
 }
 
 // The change log as three columns: ms since the previous change, slot, new value.
-void WriteChanges(Json& j, const Results& r) {
+void WriteChanges(JsonWriter& j, const Results& r) {
     j.Key("changes");
     j.Open('{');
     std::vector<long long> ms;
@@ -337,6 +241,24 @@ bool ReportPage(std::string_view data, std::string& page, std::string& error, Pa
 
 }  // namespace
 
+void WriteChannelTable(JsonWriter& j) {
+    j.Open('[');
+    for (const ChannelInfo& c : ChannelTable()) {
+        j.Open('{');
+        j.Field("id", ChannelLabel(c.channel));
+        j.Field("slot", static_cast<long long>(c.channel));
+        j.Field("column", c.column);
+        j.Field("constant", c.constant);
+        j.Field("meaning", c.meaning);
+        j.Field("values", c.values);
+        j.Field("kind", c.kind);
+        j.Field("group", c.group);
+        j.Field("names", c.names);
+        j.Close('}');
+    }
+    j.Close(']');
+}
+
 PagePolicy ReportSources() {
     std::string page, error;
     PagePolicy own;
@@ -346,7 +268,7 @@ PagePolicy ReportSources() {
 
 bool WriteReport(const std::string& path, const Scenario& s, const Results& r, const std::vector<Check>& checks,
                  std::string& error) {
-    Json j;
+    JsonWriter j;
     j.out.reserve(r.changes.size() * 16 + r.chart.size() * 40 + 100000);
     j.Open('{');
     WriteRun(j, s, r);

@@ -46,7 +46,7 @@ public:
     int32_t* Sound() { return sound_.data(); }
     // After each call that hands the arrays over.
     void Check(double time, int64_t frame, std::vector<std::string>& faults) {
-        if ((panelReported_ || panel_.BrokenGuard() == 0) && (soundReported_ || sound_.BrokenGuard() == 0)) return;
+        if ((panelReported_ || panel_.GuardsIntact()) && (soundReported_ || sound_.GuardsIntact())) return;
         Report(time, frame, faults);
     }
 

@@ -36,18 +36,32 @@ ExpectationWatch::ExpectationWatch(const Expectations& e, Results& res)
     : e_(e), res_(res), seenClosest_(e.seen.size()), neverFirst_(e.never.size()) {
     res_.seenAt.assign(e.seen.size(), -1.0);
     res_.neverAt.assign(e.never.size(), -1.0);
+    for (size_t i = 0; i < e.seen.size(); ++i) seenOpen_.push_back(i);
+    for (size_t i = 0; i < e.never.size(); ++i) neverOpen_.push_back(i);
 }
 
 void ExpectationWatch::Frame(const ShownFrame& f) {
     const Observation& obs = f.observed;
-    for (size_t i = 0; i < e_.seen.size(); ++i) {
-        if (res_.seenAt[i] >= 0) continue;
+    size_t keep = 0;
+    for (const size_t i : seenOpen_) {
         const Condition::Miss miss = e_.seen[i].Distance(obs);
-        if (miss.failing == 0) res_.seenAt[i] = f.time;
-        else if (miss < seenClosest_[i].miss) seenClosest_[i].Take(obs), seenClosest_[i].miss = miss;
+        if (miss.failing == 0) {
+            res_.seenAt[i] = f.time;
+            continue;
+        }
+        if (miss < seenClosest_[i].miss) seenClosest_[i].Take(obs), seenClosest_[i].miss = miss;
+        seenOpen_[keep++] = i;
     }
-    for (size_t i = 0; i < e_.never.size(); ++i)
-        if (res_.neverAt[i] < 0 && e_.never[i].Holds(obs)) res_.neverAt[i] = f.time, neverFirst_[i].Take(obs);
+    seenOpen_.resize(keep);
+    keep = 0;
+    for (const size_t i : neverOpen_) {
+        if (e_.never[i].Holds(obs)) {
+            res_.neverAt[i] = f.time, neverFirst_[i].Take(obs);
+            continue;
+        }
+        neverOpen_[keep++] = i;
+    }
+    neverOpen_.resize(keep);
 }
 
 void ExpectationWatch::End(const ShownFrame& f) {

@@ -33,6 +33,8 @@ private:
     const Expectations& e_;
     Results& res_;
     std::vector<Moment> seenClosest_, neverFirst_;
+    // The conditions still undecided: once seen, or once a "never" held, a condition is done.
+    std::vector<size_t> seenOpen_, neverOpen_;
 };
 
 struct Check {

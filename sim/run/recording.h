@@ -10,22 +10,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
-#include "plugin/channels.h"
+#include "sim/run/channel_table.h"
 
 namespace cabsim {
-
-inline constexpr int kChannelSlots = 2 * cabsignal::kChannelCount;
-inline constexpr int kSoundBase = cabsignal::kChannelCount;
-// Besides the channels, what the cab shows of the train and its handles, logged the same way
-// (slots kVehicleBase + VehicleSlot).
-inline constexpr int kVehicleBase = kChannelSlots;
-enum VehicleSlot : int { kBrake, kPower, kDriverBrake, kDriverPower, kReverser, kDoorsOpen, kPressure, kVehicleSlots };
-inline constexpr const char* kVehicleNames[kVehicleSlots] = {"brake", "power", "driver_brake", "driver_power",
-                                                             "reverser", "doors_open", "pressure"};
 
 struct ChannelChange {
     int64_t frame;
@@ -38,57 +27,6 @@ struct ChannelChange {
 struct FramePlace {
     int64_t frame;
     double time, position;  // s since the start, m
-};
-
-// What a cab is told about a channel: from the channel table in plugin/channels.h.
-struct ChannelInfo {
-    int channel = 0;      // 0..511 as above
-    std::string column;   // CSV column: p21_mode, s2_overspeed, p7
-    const char* constant = "";  // kPanelMode, or "" for the windshield's option channels
-    const char* meaning = "";
-    const char* values = "";
-    const char* kind = "number";
-    const char* group = "other";
-    const char* names = "";  // "code=name;..."
-};
-
-// The library's channels, in table order: panel, windshield, sound. Every other channel of the
-// 512 is also given a column name (p7, s100) by ChannelColumn.
-const std::vector<ChannelInfo>& ChannelTable();
-std::string ChannelColumn(int channel);
-// What the channel table names `value` of `channel` ("interrupted" for 9 of panel 201); "" if unnamed.
-std::string ValueName(int channel, int32_t value);
-// "panel:21" or "sound:2".
-std::string ChannelLabel(int channel);
-
-// Parses "all" or a list such as "panel:21,panel:200-205,sound:1-4" into channel numbers (sorted,
-// each once). False with a message naming the faulty item.
-bool ParseChannelList(const std::string& text, std::vector<int>& out, std::string& error);
-
-// Writes the change log of the channels as CSV: time, position, channel, name, old, new.
-bool WriteChangesCsv(std::FILE* f, const std::vector<ChannelChange>& changes, const std::vector<FramePlace>& places);
-
-// The chosen channels as CSV columns of the per-frame trace. Each value's text is kept until the
-// value changes, so a frame costs a copy per column, not a conversion.
-class ChannelColumns {
-public:
-    explicit ChannelColumns(std::vector<int> channels);
-    bool Empty() const { return channels_.empty(); }
-    // ",p21_mode,s2_overspeed,..."
-    std::string Header() const;
-    // The longest text Append can write.
-    size_t MaxLength() const { return channels_.size() * 12; }
-    // Writes ",v,v,..." for the current arrays into `out`; returns the length.
-    size_t Append(const int32_t* panel, const int32_t* sound, char* out);
-
-private:
-    struct Cell {
-        int32_t value;
-        uint8_t length;
-        char text[11];
-    };
-    std::vector<int> channels_;
-    std::vector<Cell> cells_;
 };
 
 class ChannelRecorder {

@@ -111,6 +111,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         opts.driver->Start(controls);
     }
 
+    uint64_t callsAfterFrame = 0;
     for (int64_t n = 0;; ++n) {
         const int64_t t = frameTime(n);
         ATS_VEHICLESTATE st{};
@@ -119,7 +120,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         st.time = static_cast<int32_t>(t);
         st.brakeCylinderPressure = train.Pressure();
         Guard::Place(n, t - startMs, st.location);
-        if (n > 0) recorder.BeforeFrame(n, panel, sound);
+        // What the event handlers wrote since the last frame, if any ran.
+        if (n > 0 && lib.Calls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
         HandleOutput out = lib.Elapse(st, panel, sound);
         const double ts = static_cast<double>(t - startMs) / 1000.0;
         contract.Apply(out, ts, n, res.contract);
@@ -161,6 +163,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             break;
         }
         recorder.TakeTriggers(n + 1, sound);
+        callsAfterFrame = lib.Calls();
 
         // Between this frame and the next: the train moves, then the route and the driver act.
         const int64_t tn = frameTime(n + 1);

@@ -7,6 +7,8 @@ namespace cabsim {
 
 ScriptedDriver::ScriptedDriver(const std::vector<Action>& actions) : actions_(actions), pending_(actions.size()) {
     releases_.reserve(64);
+    live_.reserve(actions.size());
+    for (size_t i = 0; i < actions.size(); ++i) live_.push_back(i);
 }
 
 // In the order an action lists them.
@@ -39,7 +41,8 @@ void ScriptedDriver::Act(Gap& g) {
             ++i;
         }
     }
-    for (size_t i = 0; i < actions_.size(); ++i) {
+    size_t keep = 0;
+    for (const size_t i : live_) {
         const Action& a = actions_[i];
         Pending& p = pending_[i];
         bool trig = false;
@@ -71,7 +74,10 @@ void ScriptedDriver::Act(Gap& g) {
             }
             CarryOut(a, g, releases_);
         }
+        // Carried out, not repeated, nothing pending: it never acts again, nor needs its condition.
+        if (!p.fired || a.repeat || p.due >= 0) live_[keep++] = i;
     }
+    live_.resize(keep);
 }
 
 }  // namespace cabsim

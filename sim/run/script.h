@@ -31,6 +31,7 @@ private:
 
     const std::vector<Action>& actions_;
     std::vector<Pending> pending_;
+    std::vector<size_t> live_;  // the actions that may still be carried out, in the scenario's order
     std::vector<KeyRelease> releases_;  // keys still held down, in no order
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/run/frame.h"
+#include "sim/run/channel_list.h"
 #include "sim/run/recording.h"
 
 namespace cabsim {

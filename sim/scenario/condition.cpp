@@ -103,8 +103,9 @@ bool Condition::Parse(const std::string& text, std::string& error) {
 
 namespace {
 
+// Inlined into the loops over a condition's terms, which run for several conditions every frame.
 template <typename Term, typename Var>
-double ValueOf(const Term& t, const Observation& o) {
+[[gnu::always_inline]] inline double ValueOf(const Term& t, const Observation& o) {
     switch (t.var) {
         case Var::Speed: return o.speed;
         case Var::Position: return o.position;
@@ -127,7 +128,7 @@ double ValueOf(const Term& t, const Observation& o) {
 }
 
 template <typename Term, typename Op>
-bool TermHolds(const Term& t, double v) {
+[[gnu::always_inline]] inline bool TermHolds(const Term& t, double v) {
     // A quantity with no value (no permitted speed shown in this mode): every comparison with it
     // is false, != included.
     if (std::isnan(v)) return false;

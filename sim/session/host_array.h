@@ -23,16 +23,23 @@ struct GuardedArray {
     const int32_t* data() const { return raw + kHostGuard; }
     int32_t& operator[](int i) { return raw[kHostGuard + i]; }
     int32_t operator[](int i) const { return raw[kHostGuard + i]; }
+    // Every guard entry as it was: checked after every call, so without a branch per entry.
+    bool GuardsIntact() const {
+        int32_t changed = 0;
+        for (int i = 0; i < kHostGuard; ++i)
+            changed |= (raw[i] ^ kHostGuardValue) | (raw[kHostGuard + kHostEntries + i] ^ kHostGuardValue);
+        return changed == 0;
+    }
     // The first guard entry that changed, as an index relative to data() (-16..-1, 256..271), or 0
     // when they are intact.
     int BrokenGuard() const {
+        if (GuardsIntact()) return 0;
         for (int i = 0; i < kHostGuard; ++i)
             if (raw[i] != kHostGuardValue) return i - kHostGuard;
         for (int i = 0; i < kHostGuard; ++i)
             if (raw[kHostGuard + kHostEntries + i] != kHostGuardValue) return kHostEntries + i;
         return 0;
     }
-    bool GuardsIntact() const { return BrokenGuard() == 0; }
 };
 
 }  // namespace cabsim

@@ -130,19 +130,9 @@ int32_t Session::HostileInt() {
     return static_cast<int32_t>(v);
 }
 
-float Session::HostileFloat() {
-    const uint32_t bits = kInterestingFloatBits[U8() % std::size(kInterestingFloatBits)];
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
+float Session::HostileFloat() { return kInterestingFloats[U8() % std::size(kInterestingFloats)]; }
 
-double Session::HostileDouble() {
-    const uint64_t bits = kInterestingDoubleBits[U8() % std::size(kInterestingDoubleBits)];
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
+double Session::HostileDouble() { return kInterestingDoubles[U8() % std::size(kInterestingDoubles)]; }
 
 int32_t Session::AheadMetre(int32_t ahead) const {
     const double here = std::isfinite(st_.location) && std::fabs(st_.location) < 1e9 ? st_.location : 0.0;

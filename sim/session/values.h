@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "sim/compat/numbers.h"
+
 namespace cabsim {
 
 // ---- byte sources -------------------------------------------------------------------------
@@ -62,49 +64,29 @@ inline constexpr int32_t kInterestingInts[] = {
     110100, 999999, 1000000, 1000001, 80104500, 40102620, 999999999, 2147000000,
 };
 
-inline constexpr uint32_t kInterestingFloatBits[] = {
-    0x7FC00000u,  // NaN
-    0xFFC00000u,  // -NaN
-    0x7F800001u,  // signalling NaN
-    0x7F800000u,  // +inf
-    0xFF800000u,  // -inf
-    0x7F7FFFFFu,  // largest float
-    0xFF7FFFFFu,  // most negative float
-    0x00800000u,  // smallest normal
-    0x00000001u,  // smallest subnormal
-    0x80000000u,  // -0
-    0x00000000u,  // 0
-    0x4F000000u,  // 2^31
-    0xCF000000u,  // -2^31
-    0x5F000000u,  // 2^63
-    0x3DCCCCCDu,  // 0.1
-    0x3F800000u,  // 1
-    0x41C80000u,  // 25
-    0x41C80001u,  // just over 25
-    0x42A00000u,  // 80
-    0x430C0000u,  // 140
-    0x4E6E6B28u,  // 1e9
-    0xBF800000u,  // -1
-    0xC1200000u,  // -10
+// Floats and doubles a hostile host passes: not-a-numbers (quiet, negative, signalling),
+// infinities, the extremes and the smallest, both zeros, the bounds of the integer types, and the
+// speeds and positions where the library's own thresholds lie.
+template <typename T>
+struct EdgeValues {
+    static constexpr T nan = std::numeric_limits<T>::quiet_NaN();
+    static constexpr T inf = std::numeric_limits<T>::infinity();
+    static constexpr T max = std::numeric_limits<T>::max();
+    static constexpr T tiny = std::numeric_limits<T>::denorm_min();
 };
 
-inline constexpr uint64_t kInterestingDoubleBits[] = {
-    0x7FF8000000000000ull,  // NaN
-    0x7FF0000000000000ull,  // +inf
-    0xFFF0000000000000ull,  // -inf
-    0x7FEFFFFFFFFFFFFFull,  // largest double
-    0xFFEFFFFFFFFFFFFFull,  // most negative double
-    0x0000000000000001ull,  // smallest subnormal
-    0x8000000000000000ull,  // -0
-    0x0000000000000000ull,  // 0
-    0x41F0000000000000ull,  // 2^32
-    0xC1E0000000000000ull,  // -2^31
-    0x4330000000000000ull,  // 2^52
-    0x40F90C8000000000ull,  // 102600 (a correction-window bound)
-    0x40F90CA000000000ull,  // 102602
-    0x40FA7D4000000000ull,  // 108500
-    0x40FFBF2000000000ull,  // 129906
-    0x416312D000000000ull,  // 1e7
+using F = EdgeValues<float>;
+inline constexpr float kInterestingFloats[] = {
+    F::nan, -F::nan, compat::BitCast<float>(0x7F800001u) /* signalling */, F::inf, -F::inf, F::max, -F::max,
+    std::numeric_limits<float>::min(), F::tiny, -0.0f, 0.0f, 2147483648.0f, -2147483648.0f,
+    9223372036854775808.0f, 0.1f, 1.0f, 25.0f, compat::BitCast<float>(0x41C80001u) /* just over 25 */, 80.0f, 140.0f,
+    1e9f, -1.0f, -10.0f,
+};
+
+using D = EdgeValues<double>;
+inline constexpr double kInterestingDoubles[] = {
+    D::nan, D::inf, -D::inf, D::max, -D::max, D::tiny, -0.0, 0.0, 4294967296.0, -2147483648.0, 4503599627370496.0,
+    102600.0 /* a correction-window bound */, 102602.0, 108500.0, 130034.0, 1e7,
 };
 
 }  // namespace cabsim

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sim/report/json.h"
 #include "sweep_assets.h"
 
 namespace cabsim::sweep {
@@ -24,9 +25,7 @@ std::string Escape(const std::string& s) {
 }  // namespace
 
 bool WritePage(std::FILE* out, const nlohmann::ordered_json& document) {
-    // Inside a script element "</" would end it early; the JSON escape keeps the data the same.
-    std::string data = document.dump();
-    for (size_t at = data.find("</"); at != std::string::npos; at = data.find("</", at + 3)) data.replace(at, 2, "<\\/");
+    const std::string data = PageJson(document);
     std::string page = kSweepHtml;
     bool ok = Fill(page, "<!--@TITLE@-->", Escape(document.value("scenario", "")));
     ok = Fill(page, "<!--@STYLE@-->", kSweepCss) && ok;

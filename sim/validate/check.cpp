@@ -9,7 +9,7 @@
 #include "sim/host/guard.h"
 #include "sim/host/platform.h"
 #include "sim/validate/checks.h"
-#include "sim/validate/process.h"
+#include "sim/host/process.h"
 
 namespace cabsim::validate {
 
@@ -95,7 +95,7 @@ Result RunInChild(const Context& ctx, const char* id, const std::string& part, c
     if (!part.empty()) argv.insert(argv.end(), {"--part", part});
     if (!data.empty()) argv.insert(argv.end(), {"--data", data});
     std::remove(resultPath.c_str());
-    const ChildExit exit = RunChild(argv, outPath, ctx.timeout);
+    const ChildExit exit = cabsim::RunChild(argv, outPath, ctx.timeout);
     Result r;
     if (exit.how == ChildExit::Exited && exit.code == 0 && ReadResult(resultPath, r)) return r;
     r.status = Status::Crashed;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/host/platform.h"
-#include "sim/validate/channel_names.h"
+#include "sim/run/channel_table.h"
 #include "sim/validate/checks.h"
 #include "sim/session/session.h"
 

@@ -1,15 +1,9 @@
-# cabsim validate and cabsim compare: the checks, their child processes, the comparison.
-if(WIN32)
-    set(VALIDATE_PROCESS_SIDE ${CMAKE_CURRENT_LIST_DIR}/process_windows.cpp)
-else()
-    set(VALIDATE_PROCESS_SIDE ${CMAKE_CURRENT_LIST_DIR}/process_posix.cpp)
-endif()
+# cabsim validate: the checks, run in child processes (host/process.h).
 target_sources(cabsim_lib PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/check.cpp ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/checks_interface.cpp ${CMAKE_CURRENT_LIST_DIR}/checks_memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/checks_session.cpp
-    ${VALIDATE_PROCESS_SIDE}
-    ${CMAKE_CURRENT_LIST_DIR}/alloc_count.cpp ${CMAKE_CURRENT_LIST_DIR}/compare.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/alloc_count.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stack_x86.cpp)
 # The allocation count replaces the C allocator in cabsim; the sanitizers own it in their build,
 # and the Windows runtime's allocator is not replaced this way.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sim/report/json.h"
 #include "sim/report/page.h"
 
 namespace cabsim {
@@ -22,23 +23,6 @@ TEST(PageHash, KnownAnswers) {
         {std::string(1000000, 'a'), "zcduXJkU+5KBocfihNc+Z/GAmkiklyAOBG05zMcRLNA="},
     };
     for (const auto& c : cases) EXPECT_EQ(Sha256Base64(c.data), c.base64) << c.data.size() << " bytes";
-}
-
-TEST(PageJson, EveryCharacterThatCouldEndTheDataIsEscaped) {
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"plain text", "\"plain text\""},
-        {"</script><script>alert(1)</script>", "\"\\u003c/script\\u003e\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""},
-        {"<!--@SCRIPT@-->", "\"\\u003c!--@SCRIPT@--\\u003e\""},
-        {"a&amp;b", "\"a\\u0026amp;b\""},
-        {"quote \" back \\", "\"quote \\u0022 back \\u005c\""},
-        {std::string("nul\0tab\tnl\n", 11), "\"nul\\u0000tab\\u0009nl\\u000a\""},
-        {"line\xe2\x80\xa8para\xe2\x80\xa9", "\"line\\u2028para\\u2029\""},
-        {"Bahnhof \xc3\x9c \xe2\x80\xa6 ok", "\"Bahnhof \xc3\x9c \xe2\x80\xa6 ok\""},  // other UTF-8 as it is
-        {"cut \xe2\x80", "\"cut \xe2\x80\""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(JsonString(c.in), c.out);
 }
 
 const char kTemplate[] =

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/run/changes_csv.h"
+#include "sim/run/channel_list.h"
 #include "sim/run/recording.h"
 
 namespace cabsim {

@@ -41,13 +41,14 @@ if(bits EQUAL 32)
     file(GLOB compare_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
     foreach(file IN LISTS compare_scenarios)
         get_filename_component(name ${file} NAME_WE)
-        add_test(NAME ${tag}.compare.native_vs_dll.${name}
+        equal_to_native_name(test ${tag}_compare ${file})
+        add_test(NAME ${test}
             COMMAND ${CMAKE_COMMAND} -DCABSIM=${CABSIGNAL_NATIVE_DIR}/sim/cabsim
                     -DLIB_A=${CABSIGNAL_NATIVE_DIR}/libcabsignal.so -DLIB_B=$<TARGET_FILE:cabsignal>
                     "-DEXTRA=--wine-cabsim;$<TARGET_FILE:cabsim>" -DSCENARIO=${file} -DFROM_MS=
                     -P ${PROJECT_SOURCE_DIR}/tests/validate/expect_compare.cmake)
-        set_tests_properties(${tag}.compare.native_vs_dll.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+        set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
             ENVIRONMENT "WINEPREFIX=${CABSIGNAL_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=C.UTF-8")
-        cabsignal_needs_tree(native ${tag}.compare.native_vs_dll.${name})
+        cabsignal_needs_tree(native ${test})
     endforeach()
 endif()

@@ -18,12 +18,13 @@ add_test(NAME ${tag}.cabsim.imports
 file(GLOB scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/*.toml)
 foreach(file IN LISTS scenarios)
     get_filename_component(name ${file} NAME_WE)
-    add_test(NAME ${tag}.cabsim.${name}
+    equal_to_native_name(test ${tag}_run ${file})
+    add_test(NAME ${test}
         COMMAND ${CMAKE_COMMAND} -DNATIVE=${native_cabsim} "-DWINE=${wine_cabsim}"
                 -DSCENARIO=${file} "-DOPTIONS=${trace_options}" -DOUT=${out}/${name}
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/cabsim_vs_native.cmake)
-    set_tests_properties(${tag}.cabsim.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
-    cabsignal_needs_tree(native ${tag}.cabsim.${name})
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+    cabsignal_needs_tree(native ${test})
 endforeach()
 
 if(bits EQUAL 32)

@@ -1,4 +1,4 @@
-#include "sim/validate/compare.h"
+#include "sim/compare/traces.h"
 
 #include <array>
 #include <fstream>
@@ -7,9 +7,9 @@
 
 #include "sim/host/calllog.h"
 #include "sim/host/platform.h"
-#include "sim/validate/channel_names.h"
+#include "sim/run/channel_table.h"
 
-namespace cabsim::validate {
+namespace cabsim::compare {
 
 namespace {
 
@@ -119,4 +119,4 @@ bool CompareTraces(const std::string& log, const std::string& traceA, const std:
     return true;
 }
 
-}  // namespace cabsim::validate
+}  // namespace cabsim::compare

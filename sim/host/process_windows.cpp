@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "sim/host/platform.h"
-#include "sim/validate/process.h"
+#include "sim/host/process.h"
 
-namespace cabsim::validate {
+namespace cabsim {
 
 namespace {
 
@@ -120,4 +120,4 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(PathOf(path_), ec);
 }
 
-}  // namespace cabsim::validate
+}  // namespace cabsim

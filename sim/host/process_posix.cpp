@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "sim/validate/process.h"
+#include "sim/host/process.h"
 
 extern char** environ;
 
-namespace cabsim::validate {
+namespace cabsim {
 
 namespace {
 
@@ -165,4 +165,4 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace cabsim::validate
+}  // namespace cabsim

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace cabsim::validate {
+namespace cabsim::compare {
 
 struct Divergence {
     int64_t call = 0;       // 1-based call in the log
@@ -29,4 +29,4 @@ struct Comparison {
 bool CompareTraces(const std::string& log, const std::string& traceA, const std::string& traceB, bool all,
                    Comparison& out, std::string& error);
 
-}  // namespace cabsim::validate
+}  // namespace cabsim::compare

@@ -1,11 +1,12 @@
 // Starting cabsim again as a child process and waiting for it with a time limit: the one place
-// that knows how processes are made (process_posix.cpp; no Windows side yet).
+// that knows how processes are made (process_posix.cpp, process_windows.cpp), for validate's
+// checks, compare's replays and sweep's variants.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace cabsim::validate {
+namespace cabsim {
 
 struct ChildExit {
     enum How { Exited, Signalled, TimedOut, NotStarted } how = NotStarted;
@@ -38,4 +39,4 @@ private:
     int slot_ = -1;  // where a stop from outside finds it (POSIX)
 };
 
-}  // namespace cabsim::validate
+}  // namespace cabsim
