@@ -7,6 +7,13 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" AND NOT EMSCRIPTEN)
     list(APPEND CABSIGNAL_FP -msse2 -mfpmath=sse)
 endif()
 
+# No object holds the folder it was built in: debug information and __FILE__ name files from the
+# top of the sources, so the same sources built in any folder give the same bytes (the shipped
+# files' build ids and debug links are hashes over that information). Link-time optimisation
+# compiles again when it links, so the link is told too.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+add_link_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 if(CABSIGNAL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)

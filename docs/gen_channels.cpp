@@ -133,6 +133,30 @@ std::string Page() {
         o << "| " << r.index << " | " << Cell(r.values) << " | " << Cell(r.meaning) << " | " << d.kind << " | "
           << d.group << " | " << Names(d.names) << " | `" << r.name << "` |\n";
     }
+    // Channels whose name promises less than, or other than, what the library writes there. Each
+    // statement names a scenario and the condition that shows it, as the guides do; the guides'
+    // test runs them.
+    o << "\n### Panels that show more than their name\n\n"
+         "- **Panel " << cabsignal::kPanelSequenceLamp3
+      << "** is lit at every moment no lamp sequence runs, from the first frame on: on a line\n"
+         "  without a type-6 beacon it never goes dark [three_stations: `time < 0.1 and panel[64] == 1`]\n"
+         "  [three_stations: never `panel[64] == 0`].\n"
+         "- **Panels " << cabsignal::kPanelFollowHundreds << " to " << cabsignal::kPanelFollowUnits
+      << "** are written in every frame and every mode, not only in follow mode. They\n"
+         "  show the hundreds, tens and units of the distance to the follow point less its braking\n"
+         "  distance; before any follow point (which starts at 0 m) that is the train's route position:\n"
+         "  1, 0, 1 at 10101.5 m in cab signalling [three_stations: `mode == 6 and position > 10101.1 and position < 10101.9 and panel[101] == 1 and panel[102] == 0 and panel[103] == 1`].\n"
+         "- **Panel " << cabsignal::kPanelAtoLamp
+      << "** is steady whenever the ATO could drive (standby, cab signalling or follow mode,\n"
+         "  reverser forward), whether the ATO is selected or not: it is lit from the first frame, with\n"
+         "  panel " << cabsignal::kPanelAtoSelected
+      << " dark [three_stations: `time < 0.1 and mode == 16 and panel[31] == 1 and panel[67] == 0`].\n"
+         "- **Aspect 0** on panel " << cabsignal::kPanelSignal
+      << " is a signal at danger as much as none reported, and it changes no mode:\n"
+         "  a starting signal held at 0 leaves the train in cab signalling at its platform, with\n"
+         "  the authority where it ends, until the signal clears [three_stations: `mode == 6 and panel[110] == 0 and speed == 0 and station == 2`]\n"
+         "  [three_stations: never `mode == 5`].\n";
+
     o << "\n## Sound\n\n| Sound | Values | Meaning | Constant |\n|---:|---|---|---|\n";
     for (const Row& r : kSound)
         o << "| " << r.index << " | " << Cell(r.values) << " | " << Cell(r.meaning) << " | `" << r.name << "` |\n";

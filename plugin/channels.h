@@ -23,7 +23,7 @@
     X(kPanelRestrictedRequest, 26, "0, 1", "restricted-request lamp")                                    \
     X(kPanelTestLamp3, 27, "0, 1", "lit only during the indicator test")                                 \
     X(kPanelExtensionArmed, 28, "0, 1", "authority-extension-armed lamp")                                \
-    X(kPanelAtoLamp, 31, "0, 1", "ATO lamp: dark, steady, or flashing 200/200 ms")                       \
+    X(kPanelAtoLamp, 31, "0, 1", "ATO lamp: steady whenever the ATO could drive, selected or not; flashing 200/200 ms when interrupted")                       \
     X(kPanelDvsLamp, 32, "0, 1", "vigilance (DVS) lamp")                                                 \
     X(kPanelAtoReady, 33, "0, 1", "ATO start-ready lamp")                                                \
     X(kPanelDockingLeft, 41, "0, 1", "docking lamp")                                                     \
@@ -37,12 +37,12 @@
     X(kPanelPushButtonLamp, 56, "0, 1", "emergency-brake push-button lamp, lit 400 ms / dark 133 ms")    \
     X(kPanelSequenceLamp1, 61, "0, 1", "lamp sequence after a type-6 beacon")                            \
     X(kPanelSequenceLamp2, 62, "0, 1", "lamp sequence after a type-6 beacon")                            \
-    X(kPanelSequenceLamp3, 64, "0, 1", "lamp sequence after a type-6 beacon")                            \
+    X(kPanelSequenceLamp3, 64, "0, 1", "lamp sequence after a type-6 beacon; lit at every other time")                            \
     X(kPanelConstantOne, 65, "1", "constant, written every frame")                                       \
     X(kPanelAtoSelected, 67, "0, 1", "ATO selected")                                                     \
-    X(kPanelFollowHundreds, 101, "0 to 9", "follow distance, hundreds digit")                            \
-    X(kPanelFollowTens, 102, "0 to 9", "follow distance, tens digit")                                    \
-    X(kPanelFollowUnits, 103, "0 to 9", "follow distance, units digit")                                  \
+    X(kPanelFollowHundreds, 101, "0 to 9", "follow distance, hundreds digit; in every mode")                            \
+    X(kPanelFollowTens, 102, "0 to 9", "follow distance, tens digit; in every mode")                                    \
+    X(kPanelFollowUnits, 103, "0 to 9", "follow distance, units digit; in every mode")                                  \
     X(kPanelSignal, 110, "aspect", "signal aspect")                                                      \
     X(kPanelDvsStage, 200, "0 to 4", "vigilance (DVS) stage")                                            \
     X(kPanelAtoRun, 201, "0, 1, 2, 3, 4, 9", "ATO run phase")                                            \
@@ -67,6 +67,13 @@
     X(kSoundRelayDrop, 11, "1", "power relay drops")                                                 \
     X(kSoundBrakeClick, 12, "1", "brake application click")                                          \
     X(kSoundWiperSwitch, 13, "1", "wiper switch moved")
+
+// The signal aspect's values, for panel 110 and its four copies. 0 is a signal at danger as much
+// as "none reported": in cab signalling it holds the authority where it ends, as a starting
+// signal at danger does.
+#define CABSIGNAL_ASPECT_NAMES                                                                      \
+    "0=danger or none reported: the authority stays where it ends;1=stop ahead: headway;"            \
+    "2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed: the authority moves to the next section"
 
 // How a cab draws each channel: the kind of element, the group it sits in on the panel, and the
 // names of its values ("code=name;..."; empty where the value is a plain number). One row per
@@ -109,13 +116,13 @@
     X(kPanelFollowHundreds, "number", "follow", "") \
     X(kPanelFollowTens, "number", "follow", "") \
     X(kPanelFollowUnits, "number", "follow", "") \
-    X(kPanelSignal, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
+    X(kPanelSignal, "aspect", "signal", CABSIGNAL_ASPECT_NAMES) \
     X(kPanelDvsStage, "stage", "vigilance", "0=off;1=armed;2=warning;3=chime;4=alarm") \
     X(kPanelAtoRun, "phase", "ato", "0=stopped;1=departing;2=powering;3=coasting;4=held at the authority end;9=interrupted") \
-    X(kPanelSignalCopy1, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
-    X(kPanelSignalCopy2, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
-    X(kPanelSignalCopy3, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
-    X(kPanelSignalCopy4, "aspect", "signal", "0=none reported: restricted driving;1=stop ahead: headway;2=follow at 40;3=follow at 50;4=follow at 60;5=aspect 5;6=proceed") \
+    X(kPanelSignalCopy1, "aspect", "signal", CABSIGNAL_ASPECT_NAMES) \
+    X(kPanelSignalCopy2, "aspect", "signal", CABSIGNAL_ASPECT_NAMES) \
+    X(kPanelSignalCopy3, "aspect", "signal", CABSIGNAL_ASPECT_NAMES) \
+    X(kPanelSignalCopy4, "aspect", "signal", CABSIGNAL_ASPECT_NAMES) \
     X(kPanelPowerEcho, "notch", "echo", "") \
     X(kPanelBrakeEcho, "notch", "echo", "") \
     X(kPanelDoorsClosed, "lamp", "ato", "0=open;1=closed") \

@@ -19,6 +19,7 @@
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/report/report.h"
+#include "sim/run/beacon_record.h"
 #include "sim/scenario/scenario.h"
 
 namespace cabsim {
@@ -95,6 +96,7 @@ void WriteRouteData(JsonWriter& j, const Scenario& s) {
         j.Field("data", b.data);
         j.Key(b.absolute ? "to" : "distance");
         j.Exact(b.absolute ? b.to : b.distance);
+        j.Field("label", RouteLabel(b, s.stations));
         j.Close('}');
     });
     j.Array("stations", s.stations, [&](const Station& st) {

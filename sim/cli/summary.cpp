@@ -47,7 +47,8 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
     for (const Intervention& iv : r.interventions) {
         char rel[48] = "still holding";
         if (iv.released >= 0) std::snprintf(rel, sizeof rel, "released at %.1f s", iv.released);
-        std::fprintf(out, "    %8.1f s  %10.1f m  mode %d  %s; %s\n", iv.time, iv.position, iv.mode, iv.why.c_str(), rel);
+        std::fprintf(out, "    %8.1f s  %10.1f m  mode %d  %s; %s; %s\n", iv.time, iv.position, iv.mode, iv.why.c_str(),
+                     InterventionBrake(iv).c_str(), rel);
     }
     std::fprintf(out, "  %s\n", SpeedFigures(r).c_str());
     const VigilanceTally v = CountVigilance(r);

@@ -248,7 +248,7 @@
   setMuted(false);
 
   // ---- the track ahead -----------------------------------------------------------------------
-  const drawTrack = DriveTrack.create($('track'), $('track-legend'), route, channels.beacons);
+  const drawTrack = DriveTrack.create($('track'), $('track-legend'), route);
 
   // ---- drawing and the frame loop ------------------------------------------------------------
   const draw = () => {
@@ -314,7 +314,8 @@
     // A document of its own (not srcdoc), so the report can keep its moment in its address.
     if (reportUrl) URL.revokeObjectURL(reportUrl);
     reportUrl = URL.createObjectURL(new Blob([reportHtml], {type: 'text/html'}));
-    $('report-frame').src = reportUrl;
+    // Opened at the drive's moment, where the driver wants to see why, not at the start.
+    $('report-frame').src = `${reportUrl}#t=${state.time.toFixed(3).replace(/\.?0+$/, '')}`;
     $('report').showModal();
   });
   $('report-close').addEventListener('click', () => $('report').close());

@@ -1,9 +1,9 @@
 /* The drive page's view of the track ahead: the beacons, the stop positions and the authority end
  * over the next 2 km, on a canvas, from the route and what the cab shows.
  *
- *   const draw = DriveTrack.create(canvas, legend, route, beaconRows)
- *     route       the page data's route: {beacons: [{at, type, data, to | distance}], stations}
- *     beaconRows  the channel table's beacon rows: [{index, name}]
+ *   const draw = DriveTrack.create(canvas, legend, route)
+ *     route       the page data's route: {beacons: [{at, type, data, to | distance, label}], stations},
+ *                 each beacon's label what it does ("next stop Mill Lane 102400")
  *   draw(state, panel)   redraws when the position, the permitted speed or the target changed
  *
  * A global `DriveTrack`; no other dependency.
@@ -18,9 +18,7 @@
     return `${d[0] * 100 + d[1] * 10 + d[2]} km/h`;
   };
 
-  function create(track, legend, route, beaconRows) {
-    const BEACON_NAMES = {};
-    for (const b of beaconRows) BEACON_NAMES[b.index] = b.name.replace(/^kBeacon/, '');
+  function create(track, legend, route) {
     const authorityEnd = (b) => b.type === 1 || (b.type === 2 && (b.data === 0 || b.data > 20));
     const beaconEnd = (b) => (b.to !== undefined ? b.to : b.at + b.distance);
     const tc = track.getContext('2d');
@@ -39,19 +37,24 @@
       // The last authority end passed, and those of the beacons ahead.
       let end = null;
       for (const b of route.beacons) if (b.at <= x0 && authorityEnd(b)) end = beaconEnd(b);
+      // Each beacon labelled by what it does, in the first of three rows above the track where it
+      // overlaps no other label; one that fits nowhere waits until the train is nearer. What was
+      // drawn is kept on the canvas for whoever reads the page.
+      const rowEnds = [-Infinity, -Infinity, -Infinity], drawn = [];
       for (const b of route.beacons) {
         if (b.at < x0 - 50 || b.at > x0 + ahead) continue;
         const x = px(b.at);
         tc.fillStyle = '#7ad';
         tc.fillRect(x - 1, 70, 3, 20);
-        let label = BEACON_NAMES[b.type] || `type ${b.type}`;
-        if (b.type === 11) label += ` ${b.data < 1000 ? b.data : Math.floor(b.data / 1e6)} km/h`;
-        tc.save();
-        tc.translate(x + 3, 66);
-        tc.rotate(-0.6);
-        tc.fillText(label, 0, 0);
-        tc.restore();
+        const w = tc.measureText(b.label).width;
+        const row = rowEnds.findIndex((end) => x + 3 > end + 6);
+        if (row < 0 || x + 3 + w > W) continue;
+        rowEnds[row] = x + 3 + w;
+        const y = 64 - 14 * row;
+        tc.fillText(b.label, x + 3, y);
+        drawn.push({text: b.label, left: x + 3, right: x + 3 + w, top: y - 10, bottom: y + 2});
       }
+      track.dataset.labels = JSON.stringify(drawn);
       for (const s of route.stations) {
         if (s.stop < x0 - 50 || s.stop > x0 + ahead) continue;
         const x = px(s.stop);

@@ -5,9 +5,13 @@
  *   const charts = Charts.build(elements, run, hooks)
  *     elements  {distance, time, notches, pressure, mode, channels, beaconTip}
  *     run       {data (the report's JSON), series(slot) -> {t: ms[], v: values[], length}, positionAt(ms),
- *               timeAtPosition(m), endMs}
+ *               speedAt(ms), timeAtPosition(m), endMs}
  *     hooks     {preview(ms or null), commit(ms)}: hovering previews a moment, clicking sets it
  *   charts.moveTo(ms)  puts every cursor (and so every legend) at the moment
+ *
+ * A legend tells the values at the moment itself (the time line's, or the one under the mouse),
+ * not at the chart point a cursor's pixel lands on: points lie a metre apart, or seconds apart
+ * where the train stands.
  */
 (function (global) {
   'use strict';
@@ -40,6 +44,12 @@
     const timeCharts = [];
     const sync = uPlot.sync('cabsim-time');
     let hovering = null, zooming = false;
+    let hoverMs = null;  // the moment under the mouse, while it hovers a chart
+    const momentS = () => (hoverMs !== null ? hoverMs : api.ms) / 1000;
+    // A series' value at the moment: the last point at or before it (a held value).
+    const heldAt = (xs, ys, s) => { const i = Timeline.lastAtOrBefore(xs, s); return i < 0 ? null : ys[i]; };
+    // The legend of series `s` (its own format) at the moment rather than at the cursor's point.
+    const atMoment = (s, valueAt) => Object.assign({}, s, { value: (u, v, si) => (s.value || fixed(2))(u, valueAt(u, si), si) });
     const stepped = uPlot.paths.stepped({ align: 1 });
     const fixed = d => (u, v) => v == null ? '-' : v.toFixed(d);
 
@@ -53,7 +63,8 @@
           sync: { key: sync.key, setSeries: false }, drag: { x: true, y: false },
           dataIdx: (u, si, closest, x) => Math.max(0, Timeline.lastAtOrBefore(u.data[0], x)),
         },
-        series: [{ label: 'time s', value: fixed(2) }].concat(series),
+        series: [{ label: 'time s', value: () => momentS().toFixed(2) }].concat(series.map(s =>
+          atMoment(s, (u, si) => s.speed ? run.speedAt(momentS() * 1000) : heldAt(u.data[0], u.data[si], momentS())))),
         hooks: {},
       }, extra && extra.opts || {});
       // Zooming one time chart (drag) zooms them all; a double click zooms out.
@@ -75,10 +86,15 @@
     function hookPointer(u, el, toMs) {
       u.over.addEventListener('mouseenter', () => { hovering = u; });
       u.over.addEventListener('mousemove', () => {
-        if (u.cursor.left >= 0) { hovering = u; hooks.preview(toMs(u.cursor.left)); }
+        if (u.cursor.left < 0) return;
+        hovering = u;
+        hoverMs = toMs(u.cursor.left);
+        charts.forEach(c => c.setLegend());  // uPlot wrote them before this moment was known
+        hooks.preview(hoverMs);
       });
       u.over.addEventListener('mouseleave', () => {
         hovering = null;
+        hoverMs = null;
         hooks.preview(null);
         setTimeout(() => api.moveTo(api.ms), 0);
       });
@@ -93,51 +109,103 @@
       lastX = D.chart.x[i];
       xs.push(D.chart.x[i]); sp.push(D.chart.speed[i]); pm.push(D.chart.permitted[i]); tg.push(D.chart.target[i]);
     }
-    const beaconName = {};
-    (D.beaconTypes || []).forEach(b => { beaconName[b.type] = b; });
-    const beaconLabel = b => b.type + ' ' + (beaconName[b.type] ? beaconName[b.type].short : 'unused') +
-      (b.data ? ' ' + b.data : '');
-    const mark = (u, pos, color, text, row, dash) => {
+    const read = D.results.beaconsRead || [];
+    // The authority end in force along the run, where the protection put it (corrections
+    // included): from the position a beacon gave it to the position the next one moved it.
+    // A next section announced beyond it is drawn dashed from that end: the protection moves the
+    // authority there when the signal ahead clears, which no channel shows.
+    const authority = [], sections = [];
+    read.forEach(b => {
+      const last = authority[authority.length - 1];
+      if (b.section && last && b.section > last.end) sections.push({ from: last.end, end: b.section });
+      if (!b.authority) return;
+      if (last && last.end === b.authority) return;
+      if (last) last.until = b.position;
+      authority.push({ from: b.position, end: b.authority, until: Infinity });
+    });
+    const mark = (u, pos, color, dash) => {
       const x = u.valToPos(pos, 'x', true);
       if (x < u.bbox.left - 1 || x > u.bbox.left + u.bbox.width + 1) return null;
       const c = u.ctx, dpr = devicePixelRatio;
-      c.strokeStyle = color; c.fillStyle = color; c.lineWidth = dpr;
+      c.strokeStyle = color; c.lineWidth = dpr;
       c.setLineDash(dash ? [3 * dpr, 3 * dpr] : []);
       c.beginPath(); c.moveTo(x, u.bbox.top); c.lineTo(x, u.bbox.top + u.bbox.height); c.stroke();
       c.setLineDash([]);
-      if (!text) return null;
+      return x;
+    };
+    // Labels in rows, each in the first row where it overlaps no other (to the left of its line
+    // near the right edge); one that fits in no row is left for a closer zoom. What was drawn
+    // is kept on the chart's element, in CSS pixels, for whoever reads the page.
+    const ROWS = 7;
+    const labelled = (u, items) => {
+      const c = u.ctx, dpr = devicePixelRatio;
       c.font = 11 * dpr + 'px sans-serif';
-      const w = c.measureText(text).width;
-      // Near the right edge the label goes to the left of its line rather than off the chart.
-      const right = x + 3 * dpr + w > u.bbox.left + u.bbox.width;
-      c.textAlign = right ? 'right' : 'left';
-      c.fillText(text, right ? x - 3 * dpr : x + 3 * dpr, u.bbox.top + (12 + 13 * row) * dpr);
-      return right ? [x - 3 * dpr - w, x] : [x, x + 3 * dpr + w];
+      c.textBaseline = 'alphabetic';
+      const ends = new Array(ROWS).fill(-Infinity), drawn = [];
+      items.forEach(it => {
+        const x = mark(u, it.at, it.line, it.dash);
+        if (x === null || !it.text) return;
+        const w = c.measureText(it.text).width, gap = 3 * dpr;
+        const right = x + gap + w > u.bbox.left + u.bbox.width;
+        const x0 = right ? x - gap - w : x + gap, x1 = x0 + w;
+        const row = it.row !== undefined ? it.row : ends.findIndex((end, r) => r > 0 && x0 > end + 4 * dpr);
+        if (row < 0 || x0 <= ends[row] + 4 * dpr) return;
+        ends[row] = x1;
+        const y = u.bbox.top + (12 + 13 * row) * dpr;
+        c.fillStyle = 'rgba(255,255,255,0.85)';
+        c.fillRect(x0 - dpr, y - 10 * dpr, w + 2 * dpr, 13 * dpr);
+        c.fillStyle = it.color;
+        c.textAlign = 'left';
+        c.fillText(it.text, x0, y);
+        drawn.push({ text: it.text, left: x0 / dpr, right: x1 / dpr, top: (y - 10 * dpr) / dpr, bottom: (y + 2 * dpr) / dpr });
+      });
+      u.root.dataset.labels = JSON.stringify(drawn);
     };
     const distance = new uPlot({
-      title: 'Speed over distance', width: width(els.distance), height: 360,
-      scales: { x: { time: false, range: (u, lo, hi) => { const pad = Math.max(20, (hi - lo) * 0.01); return [lo - pad, hi + pad]; } } },
+      title: 'Speed over distance', width: width(els.distance), height: 420,
+      // Headroom above the speeds for the rows of labels.
+      scales: {
+        x: { time: false, range: (u, lo, hi) => { const pad = Math.max(20, (hi - lo) * 0.01); return [lo - pad, hi + pad]; } },
+        y: { range: (u, lo, hi) => [Math.min(0, lo), Math.max(10, hi) * 1.6] },
+      },
       axes: [{ label: 'position (m)' }, { size: Y_AXIS, label: 'km/h' }],
       cursor: { drag: { x: true, y: false } },
       series: [
-        { label: 'position m', value: fixed(1) },
-        { label: 'speed', stroke: '#1f5fbf', width: 2, value: fixed(1) },
-        { label: 'permitted (pointer)', stroke: '#d62728', width: 1.5, value: fixed(0) },
-        { label: 'target (digits)', stroke: '#2ca02c', width: 1.5, dash: [6, 4], value: fixed(0) },
+        { label: 'position m', value: () => run.positionAt(momentS() * 1000).toFixed(1) },
+        atMoment({ label: 'speed', stroke: '#1f5fbf', width: 2, value: fixed(1) }, () => run.speedAt(momentS() * 1000)),
+        atMoment({ label: 'permitted (pointer)', stroke: '#d62728', width: 1.5, value: fixed(0) },
+          () => heldAt(D.chart.t, D.chart.permitted, momentS())),
+        atMoment({ label: 'target (digits)', stroke: '#2ca02c', width: 1.5, dash: [6, 4], value: fixed(0) },
+          () => heldAt(D.chart.t, D.chart.target, momentS())),
       ],
       hooks: {
         draw: [u => {
           const c = u.ctx; c.save();
-          // Beacon labels in three rows below the station row; a label that would overlap is left out.
-          const rows = [-Infinity, -Infinity, -Infinity];
-          D.route.beacons.forEach(b => {
-            const x = u.valToPos(b.at, 'x', true);
-            let row = rows.findIndex(end => x > end + 4);
-            const span = mark(u, b.at, 'rgba(90,90,90,0.45)', row >= 0 ? beaconLabel(b) : null, 1 + Math.max(0, row), true);
-            if (span && row >= 0) rows[row] = span[1];
+          // The authority in force: a line along the top from where it was given to its end.
+          const dpr = devicePixelRatio;
+          c.strokeStyle = '#b00020'; c.lineWidth = 2 * dpr;
+          authority.forEach(a => {
+            const x0 = Math.max(u.bbox.left, u.valToPos(a.from, 'x', true));
+            const x1 = Math.min(u.bbox.left + u.bbox.width, u.valToPos(Math.min(a.end, a.until), 'x', true));
+            if (x1 <= x0) return;
+            c.beginPath(); c.moveTo(x0, u.bbox.top + dpr); c.lineTo(x1, u.bbox.top + dpr); c.stroke();
           });
-          D.route.stations.forEach(s => mark(u, s.stop, '#7b3fa0', s.name, 0));
-          D.results.interventions.forEach((iv, k) => mark(u, iv.position, '#ff7f0e', 'intervention', 4 + k % 2));
+          c.setLineDash([6 * dpr, 4 * dpr]);
+          sections.forEach(a => {
+            const x0 = Math.max(u.bbox.left, u.valToPos(a.from, 'x', true));
+            const x1 = Math.min(u.bbox.left + u.bbox.width, u.valToPos(a.end, 'x', true));
+            if (x1 > x0) { c.beginPath(); c.moveTo(x0, u.bbox.top + dpr); c.lineTo(x1, u.bbox.top + dpr); c.stroke(); }
+          });
+          c.setLineDash([]);
+          // Stations on the first row; then, by position, every authority end and what each
+          // beacon the train read did; the beacons it never read are lines without a label.
+          const items = D.route.stations.map(s => ({ at: s.stop, text: s.name, line: '#7b3fa0', color: '#7b3fa0', row: 0 }));
+          const rest = authority.map(a => ({ at: a.end, text: 'authority end ' + a.end.toFixed(0), line: '#b00020', color: '#b00020' }))
+            .concat(read.map(b => ({ at: b.position, text: b.label, line: 'rgba(90,90,90,0.45)', color: '#555', dash: true })))
+            .concat(D.results.interventions.map(iv => ({ at: iv.position, text: 'intervention', line: '#ff7f0e', color: '#ff7f0e' })));
+          D.route.beacons.forEach(b => { if (!read.some(r => Math.abs(r.position - b.at) < 1)) rest.push({ at: b.at, line: 'rgba(90,90,90,0.3)', dash: true }); });
+          rest.sort((a, b) => a.at - b.at);
+          labelled(u, items.concat(rest));
           c.restore();
         }],
         setCursor: [u => {
@@ -147,9 +215,12 @@
           const near = D.route.beacons.filter(b => Math.abs(u.valToPos(b.at, 'x') - u.cursor.left) <= 4);
           if (!near.length) { tip.hidden = true; return; }
           tip.hidden = false;
-          tip.textContent = near.map(b => 'beacon at ' + b.at.toFixed(1) + ' m: type ' + b.type + ' (' +
-            (beaconName[b.type] ? beaconName[b.type].meaning : 'no effect') + '), signal ' + b.signal + ', data ' + b.data +
-            (b.to !== undefined ? ', to ' + b.to.toFixed(1) + ' m' : ', distance ' + b.distance.toFixed(1) + ' m')).join('\n');
+          // What each beacon did when the train read it; one it never read says so.
+          tip.textContent = near.map(b => {
+            const r = read.find(r => Math.abs(r.position - b.at) < 1 && r.type === b.type && r.data === b.data);
+            const head = 'beacon at ' + b.at.toFixed(1) + ' m (type ' + b.type + ', data ' + b.data + ')';
+            return r ? head + ', read at ' + r.time.toFixed(1) + ' s: ' + r.reading : head + ': not read in this run';
+          }).join('\n');
           tip.style.whiteSpace = 'pre-line';
           tip.style.left = (u.over.offsetLeft + u.cursor.left + 12) + 'px';
           tip.style.top = (els.distance.offsetTop + u.over.offsetTop + 40) + 'px';
@@ -160,7 +231,7 @@
     charts.push(distance);
 
     timeChart(els.time, 'Speed over time', 220, [
-      { label: 'speed', stroke: '#1f5fbf', width: 2, value: fixed(1) },
+      { label: 'speed', stroke: '#1f5fbf', width: 2, value: fixed(1), speed: true },
       { label: 'permitted', stroke: '#d62728', width: 1.5, value: fixed(0) },
       { label: 'target', stroke: '#2ca02c', width: 1.5, dash: [6, 4], value: fixed(0) },
     ], [D.chart.t, D.chart.speed, D.chart.permitted, D.chart.target], { yLabel: 'km/h' });

@@ -14,6 +14,7 @@
 #include "report_assets.h"
 #include "sim/host/platform.h"
 #include "sim/report/json.h"
+#include "sim/run/beacon_record.h"
 #include "sim/run/channel_table.h"
 #include "sim/run/figures.h"
 #include "uplot_assets.h"
@@ -77,6 +78,9 @@ void WriteResults(JsonWriter& j, const Results& r, const std::vector<Check>& che
         j.Field("permitted", iv.permitted, 0);
         j.Field("mode", static_cast<long long>(iv.mode));
         j.Field("why", iv.why);
+        j.Field("brake", static_cast<long long>(iv.brake));
+        j.Field("commanded", static_cast<long long>(iv.commanded));
+        j.Field("brakeShown", InterventionBrake(iv));
         j.Field("released", iv.released, 3);
         j.Close('}');
     });
@@ -98,6 +102,9 @@ void WriteResults(JsonWriter& j, const Results& r, const std::vector<Check>& che
         j.Field("distance", b.distance, 2);
         j.Field("data", static_cast<long long>(b.data));
         j.Field("reading", b.reading);
+        j.Field("label", b.label);
+        j.Field("authority", b.authority, 2);
+        j.Field("section", b.section, 2);
         j.Array("effects", b.effects, [&](const BeaconEffect& e) {
             j.Open('{');
             j.Field("text", e.text);
@@ -132,6 +139,7 @@ void WriteRoute(JsonWriter& j, const Scenario& s) {
         j.Field("data", static_cast<long long>(b.data));
         if (b.absolute) j.Field("to", b.to, 2);
         else j.Field("distance", b.distance, 2);
+        j.Field("label", RouteLabel(b, s.stations));
         j.Close('}');
     });
     j.Close('}');

@@ -119,7 +119,7 @@
   const charts = Charts.build({
     distance: $('chart-distance'), time: $('chart-time'), notches: $('chart-notches'), pressure: $('chart-pressure'),
     mode: $('chart-mode'), channels: $('chart-channels'), beaconTip: $('beacon-tip'),
-  }, { data: D, series, positionAt, timeAtPosition, endMs }, {
+  }, { data: D, series, positionAt, speedAt: ms => interp(CS, ms), timeAtPosition, endMs }, {
     preview(ms) { previewMs = ms === null ? null : Math.max(0, Math.min(endMs, Math.round(ms))); render(previewMs === null ? tl.ms : previewMs); },
     commit(ms) { previewMs = null; tl.set(ms, 'chart'); },
   });
@@ -213,9 +213,9 @@
       [esc(s.name), at(s.arrival * 1000), (s.stopError >= 0 ? '+' : '') + s.stopError.toFixed(2),
         s.doorsClosed >= 0 ? (s.doorsClosed - s.doorsOpen).toFixed(1) : '-', s.departure >= 0 ? at(s.departure * 1000) : '-', esc(s.doors)]),
     'No stations.', true);
-  section('Interventions', ['why', 'time (s)', 'position (m)', 'speed (km/h)', 'released (s)'],
+  section('Interventions', ['why', 'time (s)', 'position (m)', 'speed (km/h)', 'brake returned', 'released (s)'],
     D.results.interventions.map(iv => [esc(iv.why), at(iv.time * 1000), iv.position.toFixed(1), iv.speed.toFixed(1),
-      iv.released >= 0 ? at(iv.released * 1000) : '-']), 'None.', true);
+      esc(iv.brakeShown), iv.released >= 0 ? at(iv.released * 1000) : '-']), 'None.', true);
   const dvsRow = D.channels.find(c => c.id === 'panel:200');
   section('Vigilance', ['stage', 'time (s)', 'position (m)'],
     D.results.dvs.filter(d => d[3] >= 2 || d[2] >= 2).map(d => [d[3] + ' ' + (dvsRow ? Cab.valueName(dvsRow, d[3]) : '') +

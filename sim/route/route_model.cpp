@@ -175,4 +175,54 @@ std::string Describe(const Reading& r, int majorMode, int aspect) {
     return Describe(r, cab);
 }
 
+namespace {
+std::string Whole(double m) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.0f", m);
+    return b;
+}
+bool Did(const std::vector<Claim>* did, const char* text) {
+    if (did == nullptr) return false;
+    for (const Claim& c : *did)
+        if (c.text == text) return true;
+    return false;
+}
+}  // namespace
+
+std::string Label(const Reading& r, const std::string& stopName, const std::vector<Claim>* did) {
+    switch (r.effect) {
+        case Effect::AuthorityEnd: {
+            if (r.nextStop) return "next stop " + (stopName.empty() ? "" : stopName + " ") + std::to_string(r.stop);
+            // Where the protection put it in the state met: corrected, uncorrected in follow mode,
+            // or no authority end at all (the follow stop point moved).
+            double end = r.authority;
+            bool moved = r.window != nullptr;
+            if (did != nullptr) {
+                end = -1.0;
+                for (const Claim& c : *did)
+                    if (c.shows == Shows::DistanceBar) end = c.at;
+                moved = moved && end == r.authority;
+            }
+            std::string s = end < 0.0 ? "follow stop point " + Whole(r.position)
+                                      : "authority end " + Whole(end) + (moved ? " (moved)" : "");
+            if (Did(did, "cancels the restricted request")) return "request taken back, " + s;
+            if (r.cabEntry && (did == nullptr || Did(did, "enters cab signalling"))) return "cab signalling, " + s;
+            return s;
+        }
+        case Effect::NextSection: return "next section " + Whole(r.section);
+        case Effect::ExtensionArmed: return "extension armed";
+        case Effect::LineSpeed: return "line speed " + std::to_string(r.speed);
+        case Effect::LineSpeedChange: return "line speed " + std::to_string(r.speed) + " from " + Whole(r.from);
+        case Effect::FollowEntry: return "follow " + std::to_string(r.speed) + " km/h";
+        case Effect::Headway: return "headway";
+        case Effect::FollowPointOnly: return "follow point only";
+        case Effect::Approach: return "approach lamp";
+        case Effect::Docking: return "docking lamp";
+        case Effect::LampSequence: return "lamp sequence";
+        case Effect::Rain: return "rain " + std::to_string(r.speed);
+        case Effect::Ignored: break;
+    }
+    return "ignored";
+}
+
 }  // namespace cabsim::route

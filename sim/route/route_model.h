@@ -172,6 +172,12 @@ std::vector<Claim> Claims(const Reading& r, const CabState& cab);
 // One line: the claims joined. `majorMode` is the mode shown on the panel and `aspect` the
 // signal ahead when the train passed it (-1: not known).
 std::string Describe(const Reading& r, int majorMode = -1, int aspect = -1);
+
+// A few words for a chart: what the beacon does, "next stop Market 125300", "authority end
+// 122430", "docking lamp". `stopName` names the station of a next stop (empty: none matches);
+// `did`, the claims for the state the beacon met, tells what it did there (a cab-signal entry
+// that only took the restricted request back, an authority end in follow mode).
+std::string Label(const Reading& r, const std::string& stopName = {}, const std::vector<Claim>* did = nullptr);
 std::string Describe(const Reading& r, const CabState& cab);
 
 }  // namespace cabsim::route

@@ -9,6 +9,19 @@
 
 namespace cabsim {
 
+std::string RouteLabel(const Beacon& b, const std::vector<Station>& stations) {
+    const route::Reading r = route::Interpret(b.type, b.signal, b.absolute ? b.to : b.at + b.distance, b.data);
+    return route::Label(r, r.nextStop ? StationAt(stations, r.stop) : "");
+}
+
+// The name of the station whose stop lies within a metre of `stop` (the ATO's next stop is
+// whole metres), or empty.
+std::string StationAt(const std::vector<Station>& stations, int stop) {
+    for (const Station& st : stations)
+        if (std::abs(st.stop - stop) < 1.0) return st.name;
+    return {};
+}
+
 void BeaconRecorder::Passed(const Beacon& b, float distance, double time, double trainPosition, int shownMode,
                             const int32_t* panel) {
     BeaconRead r;
@@ -55,12 +68,15 @@ void BeaconRecorder::Passed(const Beacon& b, float distance, double time, double
     if (reading.effect == route::Effect::LineSpeed) lineSpeed_ = reading.speed, announced_ = -1;
     if (reading.effect == route::Effect::LineSpeedChange) announced_ = reading.speed;
     r.ignored = reading.effect == route::Effect::Ignored;
+    if (reading.effect == route::Effect::NextSection) r.section = reading.section;
     for (const route::Claim& c : claims) {
         r.effects.push_back(BeaconEffect{c.text, BeaconEffect::Seen::Expected, ""});
         if (c.shows == route::Shows::DistanceBar) r.authority = c.at;
     }
     r.corrected = r.authority != 0.0 && reading.window != nullptr && r.authority == reading.authority;
     r.reading = MarkedReading(r.effects);
+    r.label = route::Label(reading, reading.nextStop && stations_ != nullptr ? StationAt(*stations_, reading.stop) : "",
+                           &claims);
     out_.push_back(std::move(r));
     claims_.push_back(std::move(claims));
     // Of several authority ends handed over between two frames, the last one holds.
@@ -168,9 +184,8 @@ void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed
     gapModeClaim_ = gapRequestClaim_ = kNone;
 }
 
-BeaconFeed::BeaconFeed(const std::vector<Beacon>& beacons, double startPosition, std::vector<BeaconRead>& out)
-    : beacons_(beacons), record_(out) {
-    while (next_ < beacons_.size() && beacons_[next_].at < startPosition) ++next_;
+BeaconFeed::BeaconFeed(const Scenario& s, std::vector<BeaconRead>& out) : beacons_(s.beacons), record_(out, &s.stations) {
+    while (next_ < beacons_.size() && beacons_[next_].at < s.startPosition) ++next_;
 }
 
 void BeaconFeed::Frame(const ShownFrame& f) { record_.AfterFrame(f.mode, f.panel, f.state.speed, f.state.location); }

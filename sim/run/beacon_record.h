@@ -14,7 +14,9 @@ namespace cabsim {
 
 class BeaconRecorder {
 public:
-    explicit BeaconRecorder(std::vector<BeaconRead>& out) : out_(out) {}
+    // `stations` name the next stops in the labels.
+    explicit BeaconRecorder(std::vector<BeaconRead>& out, const std::vector<Station>* stations = nullptr)
+        : out_(out), stations_(stations) {}
     // The host hands the beacon over; `shownMode` and `panel` are the cab after the last frame.
     void Passed(const Beacon& b, float distance, double time, double trainPosition, int shownMode, const int32_t* panel);
     // After the next frame: what the cab shows now, for every beacon passed since.
@@ -22,6 +24,7 @@ public:
 
 private:
     std::vector<BeaconRead>& out_;
+    const std::vector<Station>* stations_;
     std::vector<std::vector<route::Claim>> claims_;  // per entry of out_ still waiting for its frame
     static constexpr size_t kNone = static_cast<size_t>(-1);
     size_t pending_ = 0;            // first entry still waiting for its next frame
@@ -36,14 +39,19 @@ private:
     int announced_ = -1;            // km/h, of the last type-11 change announced ahead (-1 none)
 };
 
+// The name of the station whose stop lies within a metre of `stop`, or empty.
+std::string StationAt(const std::vector<Station>& stations, int stop);
+// What a beacon of the route does, as the route model reads it alone (a page's track ahead).
+std::string RouteLabel(const Beacon& b, const std::vector<Station>& stations);
+
 // The effects joined, each marked as seen, expected or disagreed with (BeaconRead::reading).
 std::string MarkedReading(const std::vector<BeaconEffect>& effects);
 
 // The route's beacons handed to the library as the train reaches them, each one recorded.
 class BeaconFeed final : public FrameObserver {
 public:
-    // The beacons behind `startPosition` are never passed.
-    BeaconFeed(const std::vector<Beacon>& beacons, double startPosition, std::vector<BeaconRead>& out);
+    // The beacons behind the start position are never passed.
+    BeaconFeed(const Scenario& s, std::vector<BeaconRead>& out);
     void Frame(const ShownFrame& f) override;
     void Route(Gap& g) override;
 

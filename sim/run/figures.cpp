@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "plugin/channels.h"
+
 namespace cabsim {
 
 std::string RunFigures(const Scenario& s, const Results& r) {
@@ -18,6 +20,19 @@ std::string SpeedFigures(const Results& r) {
         std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
                       "; at most %+.1f km/h against the permitted speed shown (%.0f km/h at %.0f m)", r.maxOver,
                       r.maxOverPermitted, r.maxOverAt);
+    return text;
+}
+
+std::string InterventionBrake(const Intervention& iv) {
+    char text[240];
+    if (iv.brake == iv.commanded) {
+        std::snprintf(text, sizeof text, "brake %d", iv.brake);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "brake %d returned, not the protection's %d (panel %d): the ATO's command is worked out after "
+                      "the protection's in the frame and overwrites it",
+                      iv.brake, iv.commanded, cabsignal::kPanelBrakeEcho);
+    }
     return text;
 }
 

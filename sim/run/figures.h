@@ -14,5 +14,8 @@ std::string RunFigures(const Scenario& s, const Results& r);
 // "top speed 62.3 km/h at 1234 m; at most +9.4 km/h against the permitted speed shown (60 km/h
 // at 2345 m)": the second part only when the train was ever above the permitted speed shown.
 std::string SpeedFigures(const Results& r);
+// "brake 9" when the library returned the brake the protection commanded; under the ATO, "brake 8
+// returned, not the protection's 9 (panel 211): ..." with why.
+std::string InterventionBrake(const Intervention& iv);
 
 }  // namespace cabsim

@@ -46,6 +46,8 @@ void InterventionLog::Began(const ShownFrame& f) {
     iv.permitted = prevPermitted_;
     iv.mode = f.mode;
     iv.why = Why(f, prevMode_, prevPermitted_);
+    iv.brake = f.out.brake;
+    iv.commanded = f.panel[cabsignal::kPanelBrakeEcho];
     res_.interventions.push_back(std::move(iv));
 }
 

@@ -84,7 +84,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     // hooks is the order of their calls into the library. They are called by their own (final)
     // types, so that a frame pays no call through a pointer for them; the ones an option adds
     // come after them through the lists.
-    BeaconFeed beacons(s.beacons, s.startPosition, res.beacons);
+    BeaconFeed beacons(s, res.beacons);
     SignalFeed signals(s.signals, s.startPosition);
     StationStops stops(s.stations, res.stations);
     ScriptedDriver script(s.actions);

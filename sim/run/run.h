@@ -42,6 +42,10 @@ struct Intervention {
     double time = 0.0, position = 0.0, speed = 0.0, permitted = 0.0;
     int mode = 0;  // major mode
     std::string why;
+    // In its first frame: the brake notch the library returned, and the one the protection
+    // commanded (panel 211). Under the ATO they differ: its command, worked out after the
+    // protection's, overwrites the emergency brake with its holding brake.
+    int brake = 0, commanded = 0;
     double released = -1.0;  // s, or -1 while it holds
 };
 
@@ -78,9 +82,11 @@ struct BeaconRead {
     // The effects joined, each marked: "authority ends at 102430.0 m (expected); enters cab
     // signalling (seen)", or "[the cab disagrees: mode 5 in the next frame]".
     std::string reading;
+    std::string label;            // a few words for the chart: "next stop Market 125300"
     bool ignored = false;         // nothing in the library reads it
     bool corrected = false;       // a correction window moved the authority end
     double authority = 0.0;       // m, the authority end it gave (0: none)
+    double section = 0.0;         // m, the next section it announced (0: none)
     bool checked = false;         // the cab showed something to hold an effect against
     bool agrees = true;           // ... and it agreed every time
 };

@@ -312,40 +312,42 @@ TEST(BeaconRecord, ExpectsTheFollowEntryInTheNextFrame) {
 // cab after the frame is planted, so every outcome, disagreement included, is shown.
 TEST(BeaconRecord, MarksEachEffectSeenExpectedOrDisagreedWith) {
     using cabsignal::kPanelRestrictedRequest, cabsignal::kPanelSignal, cabsignal::kPanelDirection;
+    // A cab-signal entry beacon 500 m ahead met in restricted driving, unless a case says otherwise.
     struct Case {
         const char* name;
-        int type, data;
-        float distance, speed;
-        int modeBefore;
-        bool request;  // panel 26 lit when the beacon is handed over
-        int modeAfter;
-        int requestAfter, signalAfter, directionAfter;
-        const char* reading;
+        int type = 1, data = 0;
+        float distance = 500.0f, speed = 5.0f;
+        int modeBefore = 5;
+        bool request = false;  // panel 26 lit when the beacon is handed over
+        int modeAfter = 6, requestAfter = 0, directionAfter = 0;
+        // What the table says between a type-1 beacon's authority end and its leaving station
+        // mode (a type-5 beacon's whole reading), and the chart's label.
+        const char* effects;
+        const char* label;
     };
     const Case cases[] = {
-        {"entry from restricted driving", 1, 1, 500.0f, 5.0f, 5, false, 6, 0, 6, 1,
-         "authority ends at 100500.0 m (expected); enters cab signalling (seen); direction 1 (seen); ATO leaves "
-         "station mode (expected)"},
-        {"entry the cab did not make", 1, 0, 500.0f, 5.0f, 5, false, 5, 0, 6, 0,
-         "authority ends at 100500.0 m (expected); enters cab signalling [the cab disagrees: mode 5 in the next "
-         "frame]; ATO leaves station mode (expected)"},
-        {"a restricted request only taken back", 1, 1, 500.0f, 5.0f, 5, true, 5, 0, 6, 0,
-         "authority ends at 100500.0 m (expected); cancels the restricted request (seen); stays in restricted "
-         "driving (seen); direction 1 (expected); ATO leaves station mode (expected)"},
-        {"a restricted request the cab kept", 1, 0, 500.0f, 5.0f, 5, true, 5, 1, 6, 0,
-         "authority ends at 100500.0 m (expected); cancels the restricted request [the cab disagrees: panel 26 lit "
-         "in the next frame]; stays in restricted driving (seen); ATO leaves station mode (expected)"},
-        {"a restricted request taken back at the train", 1, 0, 0.0f, 5.0f, 5, true, 10, 0, 6, 0,
-         "authority ends at 100000.0 m (expected); cancels the restricted request (seen); trips: the request is taken "
-         "back at the train itself (seen); ATO leaves station mode (expected)"},
-        {"a direction panel 22 does not show", 1, 2, 500.0f, 5.0f, 6, false, 6, 0, 6, 0,
-         "authority ends at 100500.0 m (expected); direction 2 [the cab disagrees: panel 22 shows 0 in the next "
-         "frame]; ATO leaves station mode (expected)"},
-        {"entry tripped by the supervision it enters", 1, 0, 500.0f, 20.0f, 5, false, 10, 0, 6, 0,
-         "authority ends at 100500.0 m (expected); enters cab signalling, and trips in the same frame (mode 10) "
-         "(seen); ATO leaves station mode (expected)"},
-        {"a docking lamp that stays dark", 5, 1, 0.0f, 5.0f, 6, false, 6, 0, 6, 0,
-         "docking lamp (panel 41) [the cab disagrees: panel 41 dark in the next frame]"},
+        {.name = "entry from restricted driving", .data = 1, .directionAfter = 1,
+         .effects = "enters cab signalling (seen); direction 1 (seen)", .label = "cab signalling, authority end 100500"},
+        {.name = "entry the cab did not make", .modeAfter = 5,
+         .effects = "enters cab signalling [the cab disagrees: mode 5 in the next frame]",
+         .label = "cab signalling, authority end 100500"},
+        {.name = "a restricted request only taken back", .data = 1, .request = true, .modeAfter = 5,
+         .effects = "cancels the restricted request (seen); stays in restricted driving (seen); direction 1 (expected)",
+         .label = "request taken back, authority end 100500"},
+        {.name = "a restricted request the cab kept", .request = true, .modeAfter = 5, .requestAfter = 1,
+         .effects = "cancels the restricted request [the cab disagrees: panel 26 lit in the next frame]; stays in "
+                    "restricted driving (seen)",
+         .label = "request taken back, authority end 100500"},
+        {.name = "a restricted request taken back at the train", .distance = 0.0f, .request = true, .modeAfter = 10,
+         .effects = "cancels the restricted request (seen); trips: the request is taken back at the train itself (seen)",
+         .label = "request taken back, authority end 100000"},
+        {.name = "a direction panel 22 does not show", .data = 2, .modeBefore = 6,
+         .effects = "direction 2 [the cab disagrees: panel 22 shows 0 in the next frame]", .label = "authority end 100500"},
+        {.name = "entry tripped by the supervision it enters", .speed = 20.0f, .modeAfter = 10,
+         .effects = "enters cab signalling, and trips in the same frame (mode 10) (seen)",
+         .label = "cab signalling, authority end 100500"},
+        {.name = "a docking lamp that stays dark", .type = 5, .data = 1, .distance = 0.0f, .modeBefore = 6,
+         .effects = "docking lamp (panel 41) [the cab disagrees: panel 41 dark in the next frame]", .label = "docking lamp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,12 +364,16 @@ TEST(BeaconRecord, MarksEachEffectSeenExpectedOrDisagreedWith) {
         b.data = c.data;
         rec.Passed(b, c.distance, 10.0, 100000.0, c.modeBefore, panel);
         panel[kPanelRestrictedRequest] = c.requestAfter;
-        panel[kPanelSignal] = c.signalAfter;
         panel[kPanelDirection] = c.directionAfter;
         rec.AfterFrame(c.modeAfter, panel, c.speed, 100000.3);
         ASSERT_EQ(reads.size(), 1u);
-        EXPECT_EQ(reads[0].reading, c.reading);
-        const bool disagrees = std::string(c.reading).find("disagrees") != std::string::npos;
+        const std::string reading =
+            c.type != 1 ? std::string(c.effects)
+                        : std::string("authority ends at ") + (c.distance == 0.0f ? "100000.0" : "100500.0") +
+                              " m (expected); " + c.effects + "; ATO leaves station mode (expected)";
+        EXPECT_EQ(reads[0].reading, reading);
+        EXPECT_EQ(reads[0].label, c.label);
+        const bool disagrees = reading.find("disagrees") != std::string::npos;
         EXPECT_EQ(reads[0].agrees, !disagrees);
     }
 }

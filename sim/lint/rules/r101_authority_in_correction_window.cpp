@@ -37,8 +37,11 @@ correction windows.
 ### Why is this bad?
 Inside a window the protection does not end the movement authority where the beacon says but
 at the window's fixed location, which lies 70 to 320 m before it. The braking curve then aims
-at that point: the train is braked to a stop short of where the builder meant, and the ATO
-creeps on at walking pace or stops short of the platform.
+at that point: the train is braked down to walking pace there, short of where the builder
+meant, and the ATO creeps on under a permitted speed of 1 km/h or stops short of the platform.
+This rule's fixture creeps the last 45 m at 1 to 4 km/h and arrives 86 s later
+[lint/R101_authority_in_correction_window: `position > 104206 and position < 104249 and permitted <= 1 and speed > 1 and speed < 4`]
+[lint/R101_authority_in_correction_window: `station == 2 and speed == 0 and position > 104249.5`].
 
 ### Example
 ```toml

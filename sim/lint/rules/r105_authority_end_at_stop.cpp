@@ -64,8 +64,11 @@ by a beacon before the stop) lies less than 10 m from the stop position, on eith
 The protection's stop curve brings the permitted speed down to nothing at the authority end,
 but it trips only 10 km/h above what it permits. An authority end a few metres short of the
 stop does not stop the ATO, which aims at the stop: the train runs past its authority end at
-about 4 km/h under a permitted speed of 1 km/h and arrives seconds late (this example's run:
-7 s over the last 30 m). At the stop itself the permitted speed falls to nothing at the
+about 4 km/h under a permitted speed of 1 km/h, with no intervention, and arrives seconds late
+(this example's run: 7 s over the last 30 m)
+[lint/R105_authority_end_at_stop: `position > 122395 and position < 122396 and speed > 3 and permitted <= 1`]
+[lint/R105_authority_end_at_stop: never `mode == 10`]
+[lint/R105_authority_end_at_stop: `station == 2 and speed == 0 and position > 122399.5`]. At the stop itself the permitted speed falls to nothing at the
 platform and the train comes in at walking pace.
 
 ### Example

@@ -41,7 +41,9 @@ which no type-2 beacon with `data` equal to the stop position stands anywhere be
 The ATO learns its next stop only from a type-2 beacon whose `data` (above 20) is the stop
 position in whole metres, and takes it over at the next door event. Without such a beacon the
 station is never a stop: a run started at the station before drives on to whatever stop it was
-given last and runs through this platform.
+given last and runs through this platform
+[lint/R201_station_without_next_stop: never `speed == 0 and position > 100900 and position < 101100`]
+[lint/R201_station_without_next_stop: `station == 3 and speed == 0`].
 
 ### Example
 ```toml

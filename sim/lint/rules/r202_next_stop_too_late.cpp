@@ -64,7 +64,9 @@ station before it, or less than 5.2 m before it, where a train stopping short ne
 The ATO copies the announced next stop into the stop it drives to only when the doors open
 or close. A beacon passed after the train has left the station before comes too late: the run
 started there still aims at the stop position it held at that platform, ends at once, and the
-train does not leave (or, if it held an older stop, drives to that one).
+train does not leave (or, if it held an older stop, drives to that one)
+[lint/R202_next_stop_too_late: `station == 2 and doors == closed and panel[201] == 0`]
+[lint/R202_next_stop_too_late: never `position > 101100`].
 
 ### Example
 ```toml

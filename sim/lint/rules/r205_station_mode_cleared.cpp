@@ -62,7 +62,10 @@ that set or clear the ATO's station mode, is a type-1 beacon rather than a type-
 ### Why is this bad?
 The ATO may start only in station mode, which a type-2 station beacon sets and every type-1
 beacon clears. With a type-1 beacon read last, the start-ready lamp (panel 33) stays dark at the
-platform and key 0 does nothing: the ATO stands there until the driver takes over. Beacons at
+platform and key 0 does nothing: the ATO stands there until the driver takes over
+[lint/R205_station_mode_cleared: `station == 2 and doors == closed and panel[33] == 0`]
+[lint/R205_station_mode_cleared: never `station == 2 and panel[33] == 1`]
+[lint/R205_station_mode_cleared: never `position > 101100`]. Beacons at
 one spot are read in the order they are listed, so this is often just two lines in the wrong
 order.
 

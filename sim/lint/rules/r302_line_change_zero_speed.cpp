@@ -39,7 +39,10 @@ has speed 0: the protection draws a braking curve to 0 km/h at the position the 
 and permits 0 km/h beyond it. It does not stop the train there: it trips only 10 km/h above
 the permitted speed, so a train under the ATO passes the point at about 4 km/h and creeps on
 at 1 to 2 km/h for as long as the run goes on, with no intervention (this example's fixture:
-95 m in the 224 s after the point). Usually a speed was meant with too few zeros, or a position
+95 m in the 224 s after the point)
+[lint/R302_line_change_zero_speed: `position > 104500 and position < 104501 and speed > 3 and speed < 5 and permitted == 0`]
+[lint/R302_line_change_zero_speed: `position > 104550 and permitted == 0 and speed > 0.5 and speed < 3`]
+[lint/R302_line_change_zero_speed: never `mode == 10`]. Usually a speed was meant with too few zeros, or a position
 without its speed.
 
 ### Example
