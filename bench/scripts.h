@@ -6,16 +6,19 @@
 #include <cstdint>
 
 #include "bench/session.h"
+#include "sim/session/values.h"
 
 namespace cabsignal::bench {
 
-// A small deterministic generator for the driver's choices (not the windshield's rand).
+// The driver's choices, drawn from the seeded byte stream every generated host session uses
+// (not the windshield's rand), so that each run measures the same frames.
 class Choice {
 public:
-    explicit Choice(uint32_t seed) : s_(seed) {}
+    explicit Choice(uint32_t seed) : src_(seed) {}
     uint32_t Next() {
-        s_ = s_ * 1664525u + 1013904223u;
-        return s_ >> 8;
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | src_.u8();
+        return v;
     }
     int32_t Range(int32_t lo, int32_t hi) {  // lo..hi inclusive
         return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1));
@@ -23,7 +26,7 @@ public:
     bool OneIn(uint32_t n) { return Next() % n == 0; }
 
 private:
-    uint32_t s_;
+    cabsim::RandomSource src_;
 };
 
 // Station to station under ATO: stop, doors open, the route announces the next station and

@@ -1,4 +1,4 @@
-// A host for measuring the core: the host's arrays, a uniform train (sim/vehicle) that moves
+// A host for measuring the core: the host's guarded arrays, a uniform train (sim/vehicle) that moves
 // under the handles the plug-in returns, and the driver's and the route's actions. Shared by the
 // benchmarks and by the instruction-count driver run under callgrind.
 #pragma once
@@ -9,6 +9,7 @@
 #include "plugin/atsplugin.h"
 #include "plugin/confload.h"
 #include "protection/protection.h"
+#include "sim/session/host_array.h"
 #include "sim/vehicle/vehicle.h"
 #include "windshield/windshield.h"
 
@@ -41,8 +42,8 @@ using ElapseFn = HandleOutput (*)(const ATS_VEHICLESTATE&, int32_t*, int32_t*);
 
 class Session {
 public:
-    int32_t panel[kChannelCount];
-    int32_t sound[kChannelCount];
+    cabsim::GuardedArray panel;
+    cabsim::GuardedArray sound;
     ATS_VEHICLESTATE st{};
     HandleOutput out{};
     int32_t driverReverser = 0;
@@ -51,7 +52,8 @@ public:
     // forward, one frame at rest.
     void Boot() {
         ResetAllModules();
-        for (int i = 0; i < kChannelCount; ++i) panel[i] = sound[i] = 0;
+        panel.Fill(0);
+        sound.Fill(0);
         st = ATS_VEHICLESTATE{};
         st.time = 8 * 3600 * 1000;  // 08:00
         st.location = 1000.0;
@@ -76,7 +78,7 @@ public:
     // runs the next frame through `elapse`.
     HandleOutput Frame(int32_t gap, ElapseFn elapse = &Elapse) {
         Move(gap);
-        out = elapse(st, panel, sound);
+        out = elapse(st, panel.data(), sound.data());
         return out;
     }
 

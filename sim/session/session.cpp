@@ -33,12 +33,17 @@ const char* ValuesName(Values v) {
 int64_t SessionCalls(int strictness) { return int64_t{40000} << (strictness - 1); }
 
 Session::Session(Plugin& plugin, const SessionPlan& plan)
-    : plugin_(plugin),
-      plan_(plan),
-      rng_(plan.seed),
-      vehicle_(SessionTrain(plan.vehicle.brake, plan.vehicle.power)),
-      train_(vehicle_, 0.0, 0) {
-    // Distinct contents, so that a write of any value into a stale array shows.
+    : ownTarget_(std::in_place, plugin), plugin_(*ownTarget_), plan_(plan), seeded_(plan.seed), values_(&seeded_) {
+    FillArrays();
+}
+
+Session::Session(CallTarget& target, const SessionPlan& plan, ValueSource& values)
+    : plugin_(target), plan_(plan), seeded_(plan.seed), values_(&values) {
+    FillArrays();
+}
+
+// Distinct contents, so that a write of any value into a stale array shows.
+void Session::FillArrays() {
     for (int a = 0; a < kArrays; ++a) arrays_[a].Fill(0x11111111 * (a + 1));
 }
 
@@ -110,7 +115,7 @@ int64_t Session::Run(const std::vector<SessionObserver*>& observers) {
         Call("SetVehicleSpec", [&] { plugin_.SetVehicleSpec(vehicleRecord_); });
         vehicleSent_ = true;
     }
-    while (!Done()) Step();
+    while (!Done() && !values_->done()) Step();
     return call_;
 }
 

@@ -3,11 +3,13 @@
 // handles, handles, keys, doors, signals and beacons between them, now and then an Initialize
 // mid-run or new host arrays. The values are plausible, hostile (NaN, infinities, huge
 // positions, unknown keys and beacon types) or plausible with the clock going backwards.
-// Observers see every call before and after it is made.
+// Observers see every call before and after it is made. The calls go to a loaded library or,
+// through the same seam, to the core linked into the program (sim/session/core_target.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,30 @@ int64_t SessionCalls(int strictness);
 
 class Session;
 
+// What a session calls: the sixteen exports, of a loaded library or of the core linked in.
+class CallTarget {
+public:
+    virtual ~CallTarget() = default;
+#define CABSIM_TARGET_CALL(ordinal, name, result, arguments) virtual result name CABSIGNAL_PARAMS(arguments) = 0;
+    CABSIGNAL_EXPORTS(CABSIM_TARGET_CALL)
+#undef CABSIM_TARGET_CALL
+};
+
+// Any object with the sixteen calls as a target: a loaded library (Plugin), or a forwarder to
+// the core's functions.
+template <class Calls>
+class TargetOf final : public CallTarget {
+public:
+    explicit TargetOf(Calls& calls) : calls_(calls) {}
+#define CABSIM_TARGET_FORWARD(ordinal, name, result, arguments) \
+    result name CABSIGNAL_PARAMS(arguments) override { return calls_.name CABSIGNAL_ARGS(arguments); }
+    CABSIGNAL_EXPORTS(CABSIM_TARGET_FORWARD)
+#undef CABSIM_TARGET_FORWARD
+
+private:
+    Calls& calls_;
+};
+
 class SessionObserver {
 public:
     virtual ~SessionObserver() = default;
@@ -64,7 +90,14 @@ class Session {
 public:
     static constexpr int kArrays = 3;
 
+    // A session into a loaded library, every choice drawn from the plan's seed.
     Session(Plugin& plugin, const SessionPlan& plan);
+    // A session into any target, every choice drawn from `values` (not owned): after the
+    // start-up it ends with the step during which `values` runs dry, or when the plan's calls
+    // are made.
+    Session(CallTarget& target, const SessionPlan& plan, ValueSource& values);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Runs the whole session; returns the number of calls made.
     int64_t Run(const std::vector<SessionObserver*>& observers);
@@ -96,6 +129,7 @@ private:
     template <class F>
     void Call(const char* name, F&& f);
     bool Done() const { return stop_ || call_ >= plan_.calls; }
+    void FillArrays();
     void Step();
     void Frame(int32_t gapMs);
     void HostileFrame();
@@ -115,17 +149,19 @@ private:
     int32_t AheadMetre(int32_t ahead) const;
     bool hostile() const { return plan_.values == Values::Hostile || plan_.values == Values::Everything; }
     bool backwards() const { return plan_.values == Values::TimeBackwards || plan_.values == Values::Everything; }
-    uint8_t U8() { return rng_.u8(); }
+    uint8_t U8() { return values_->u8(); }
 
-    Plugin& plugin_;
+    std::optional<TargetOf<Plugin>> ownTarget_;  // when made for a loaded library
+    CallTarget& plugin_;
     SessionPlan plan_;
-    RandomSource rng_;
+    RandomSource seeded_;     // the plan's seed, when no other source is given
+    ValueSource* values_;
     const std::vector<SessionObserver*>* observers_ = nullptr;
     GuardedArray arrays_[kArrays];
     int nextPanel_ = 0, nextSound_ = 1;    // what the host passes at its next frame
     int framePanel_ = -1, frameSound_ = -1;
-    Vehicle vehicle_;
-    VehicleModel train_;
+    Vehicle vehicle_ = SessionTrain(plan_.vehicle.brake, plan_.vehicle.power);
+    VehicleModel train_{vehicle_, 0.0, 0};
     ATS_VEHICLESTATE st_{};
     HandleOutput out_{};
     int32_t driverPower_ = 0, driverBrake_ = 0, driverReverser_ = 0;

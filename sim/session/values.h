@@ -13,16 +13,24 @@ namespace cabsim {
 
 // ---- byte sources -------------------------------------------------------------------------
 
+// Where a generated session draws every choice from, a byte at a time; done() ends the session.
+class ValueSource {
+public:
+    virtual ~ValueSource() = default;
+    virtual uint8_t u8() = 0;
+    virtual bool done() const = 0;
+};
+
 // The fuzz input; reads past the end give 0.
-class BufferSource {
+class BufferSource final : public ValueSource {
 public:
     BufferSource(const uint8_t* data, size_t size) : p_(data), n_(size) {}
-    uint8_t u8() {
+    uint8_t u8() override {
         if (n_ == 0) return 0;
         --n_;
         return *p_++;
     }
-    bool done() const { return n_ == 0; }
+    bool done() const override { return n_ == 0; }
 
 private:
     const uint8_t* p_;
@@ -30,10 +38,10 @@ private:
 };
 
 // An endless stream from a seeded generator (splitmix64), the same on every machine.
-class RandomSource {
+class RandomSource final : public ValueSource {
 public:
     explicit RandomSource(uint64_t seed) : s_(seed) {}
-    uint8_t u8() {
+    uint8_t u8() override {
         if (left_ == 0) {
             uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
             z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -46,7 +54,7 @@ public:
         word_ >>= 8;
         return b;
     }
-    bool done() const { return false; }
+    bool done() const override { return false; }
 
 private:
     uint64_t s_;
