@@ -3,7 +3,7 @@
 #   cmake -DSOURCE=<project> -DWORK=<scratch folder> -DTOOL=<the name the message must hold>
 #         "-DHIDE=<programs to leave off the path>" -DEMPTY_NPM=<drive|formats|> -DPACKAGES=<the
 #         tests' npm folders> -DNINJA=<ninja> "-DTREES=<-D settings of the other trees, ^-separated>"
-#         -P without_tool.cmake
+#         [-DTOOLCHAIN=<toolchain file: the tree configured is the one it makes>] -P without_tool.cmake
 foreach(v SOURCE WORK TOOL PACKAGES NINJA)
     if(NOT DEFINED ${v})
         message(FATAL_ERROR "without_tool.cmake: -D${v}= is missing")
@@ -37,9 +37,13 @@ foreach(folder drive formats)
     endif()
 endforeach()
 string(REPLACE "^" ";" TREES "${TREES}")
+set(toolchain)
+if(TOOLCHAIN)
+    set(toolchain --toolchain ${TOOLCHAIN})
+endif()
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=CI PATH=${WORK}/bin
-            ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/tree -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA}
+            ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/tree -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA} ${toolchain}
             -DCMAKE_BUILD_TYPE=Release -DCABSIGNAL_REQUIRE_TOOLS=ON -DCABSIGNAL_TEST_PACKAGES=${WORK}/packages ${TREES}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
@@ -51,8 +55,13 @@ string(FIND "${said}" "scripts/setup" remedy)
 if(named EQUAL -1 OR remedy EQUAL -1)
     message(FATAL_ERROR "the configure stopped, but not naming ${TOOL} and scripts/setup:\n${err}")
 endif()
-# The tool is the reason, not the first of several errors.
-string(REGEX MATCHALL "CMake Error" errors "${err}")
+# The tool is the reason, not the first of several errors. (A toolchain that stops the configure
+# is followed by CMake's own note that it found no compiler.)
+string(REPLACE "CMake Error: CMAKE_CXX_COMPILER not set, after EnableLanguage" "" err_after "${err}")
+if(NOT TOOLCHAIN)
+    set(err_after "${err}")
+endif()
+string(REGEX MATCHALL "CMake Error" errors "${err_after}")
 list(LENGTH errors n)
 if(NOT n EQUAL 1)
     message(FATAL_ERROR "the configure stopped with ${n} errors, expected the one naming ${TOOL}:\n${err}")
