@@ -114,7 +114,10 @@ double MetricValue(const VariantResult& v, const Metric& m) {
             const double e = std::fabs(Num(st, "stop_error"));
             if (std::isnan(worst) || e > worst) worst = e;
         }
-        return m.id == "stops_missed" ? missed : worst;
+        // A stop not reached has no error to compare: the worst of the others would show the
+        // variant as good, so it has no value here (stops_missed counts it).
+        if (m.id == "stops_missed") return missed;
+        return missed > 0 ? kNaN : worst;
     }
     if (m.id == "interventions") return static_cast<double>(f["interventions"].size());
     if (m.id == "max_over_permitted") return Num(f, "max_over_permitted");

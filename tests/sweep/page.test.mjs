@@ -59,9 +59,13 @@ test('two fields: a heat map outlined where every expectation holds, the region 
     assert.ok(region.toLowerCase().startsWith(page.doc.region.slice(0, 40)), region);
     // The worst stop error is darker than the best one.
     const colours = view.colours;
-    const by = (id) => page.doc.variants.map((v) => [v.metrics[id], v.variant]).sort((a, b) => a[0] - b[0]);
+    // (A variant that did not reach every stop has no largest stop error: such values sort last.)
+    const none = (x) => x === null || x === undefined;
+    const by = (id) => page.doc.variants.map((v) => [v.metrics[id], v.variant]).sort((a, b) =>
+        none(a[0]) || none(b[0]) ? (none(a[0]) === none(b[0]) ? a[1] - b[1] : none(a[0]) ? 1 : -1) : a[0] - b[0]);
     const stops = by('worst_stop_error');
-    assert.notEqual(colours[stops[0][1]], colours[stops[stops.length - 1][1]]);
+    const present = stops.filter((s) => !none(s[0]));
+    assert.notEqual(colours[present[0][1]], colours[present[present.length - 1][1]]);
     // Another metric redraws with its own colours.
     await page.selectOption('#metric', 'top_speed');
     const after = await page.evaluate(() => window.sweepView);
@@ -74,8 +78,10 @@ test('two fields: a heat map outlined where every expectation holds, the region 
     await page.click('#variants th[data-key="worst_stop_error"]');
     order = await page.evaluate(() => window.sweepView.order);
     const valueOf = (n) => page.doc.variants[n - 1].metrics.worst_stop_error;
-    assert.equal(valueOf(order[0]), stops[stops.length - 1][0]);
-    assert.ok(order.every((n, i) => i === 0 || valueOf(order[i - 1]) >= valueOf(n)));
+    assert.equal(valueOf(order[0]), present[present.length - 1][0]);
+    const shown = order.filter((n) => !none(valueOf(n)));
+    assert.deepEqual(order.slice(0, shown.length), shown, 'missing values last');
+    assert.ok(shown.every((n, i) => i === 0 || valueOf(shown[i - 1]) >= valueOf(n)));
     // The worst variants: each with its command; the failing ones' run reports exist.
     const rows = await page.$$eval('#worst tbody tr', (trs) => trs.map((tr) => ({
         metric: tr.dataset.metric, command: tr.cells[4].textContent, link: tr.cells[5].querySelector('a')?.getAttribute('href') })));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -188,6 +189,32 @@ TEST(SweepRegion, SaysWhereEveryExpectationHolds) {
          "every expectation holds for vehicle.brake_decel × 1–1.2 at vehicle.emergency_decel 1; for vehicle.brake_decel × 0.8–1.2 at vehicle.emergency_decel 2–3 (8 of 9 variants)"},
     };
     for (const Case& c : cases) EXPECT_EQ(sweep::Region(Fake(c.axes, c.holds)), c.region);
+}
+
+// The largest stop error speaks only for a variant that reached every stop it had to: one that
+// stopped well at one station and never reached the next is not a good variant.
+TEST(SweepMetrics, ALargestStopErrorOnlyWhereEveryStopWasReached) {
+    const sweep::Metric worst{"worst_stop_error", "largest stop error (either way)", "m", false};
+    const sweep::Metric missed{"stops_missed", "stops not reached", "", false};
+    struct Case {
+        const char* stations;
+        double worst, missed;  // NaN: no value
+    } cases[] = {
+        {R"([{"arrived": true, "stop_error": 0.02}, {"arrived": true, "stop_error": -0.31}])", 0.31, 0},
+        {R"([{"arrived": true, "stop_error": 0.0}, {"arrived": false}])", NAN, 1},
+        {R"([{"pass": true}, {"arrived": true, "stop_error": 0.1}])", 0.1, 0},
+        {R"([{"arrived": false}, {"arrived": false}])", NAN, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stations);
+        sweep::VariantResult v;
+        v.ran = true;
+        v.figures["stations"] = nlohmann::ordered_json::parse(c.stations);
+        const double w = sweep::MetricValue(v, worst);
+        if (std::isnan(c.worst)) EXPECT_TRUE(std::isnan(w)) << w;
+        else EXPECT_DOUBLE_EQ(w, c.worst);
+        EXPECT_EQ(sweep::MetricValue(v, missed), c.missed);
+    }
 }
 
 }  // namespace
