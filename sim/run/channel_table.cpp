@@ -45,18 +45,21 @@ std::vector<ChannelInfo> BuildTable() {
 #undef CABSIM_ROW
 #undef CABSIM_DRAW
     std::vector<ChannelInfo> t;
-    for (size_t i = 0; i < std::size(panel); ++i) {
+    // A named channel: its column is the array's letter, its index and its constant's name without
+    // its kPanel or kSound.
+    auto addNamed = [&t](const Row& row, const Drawing& drawing, int base, char array) {
         ChannelInfo c;
-        c.channel = panel[i].index;
-        c.column = "p" + std::to_string(c.channel) + "_" + Snake(panel[i].name, 6);
-        c.constant = panel[i].name;
-        c.meaning = panel[i].meaning;
-        c.values = panel[i].values;
-        c.kind = panelDrawing[i].kind;
-        c.group = panelDrawing[i].group;
-        c.names = panelDrawing[i].names;
+        c.channel = base + row.index;
+        c.column = array + std::to_string(row.index) + "_" + Snake(row.name, 6);
+        c.constant = row.name;
+        c.meaning = row.meaning;
+        c.values = row.values;
+        c.kind = drawing.kind;
+        c.group = drawing.group;
+        c.names = drawing.names;
         t.push_back(c);
-    }
+    };
+    for (size_t i = 0; i < std::size(panel); ++i) addNamed(panel[i], panelDrawing[i], 0, 'p');
     // The windshield's channels: every cell of a range that no constant already names.
     auto named = [&](int ch) {
         return std::any_of(t.begin(), t.end(), [&](const ChannelInfo& c) { return c.channel == ch; });
@@ -75,18 +78,7 @@ std::vector<ChannelInfo> BuildTable() {
     }
     CABSIGNAL_WINDSHIELD_DRAWING(CABSIM_WINDSHIELD)
 #undef CABSIM_WINDSHIELD
-    for (size_t i = 0; i < std::size(sound); ++i) {
-        ChannelInfo c;
-        c.channel = kSoundBase + sound[i].index;
-        c.column = "s" + std::to_string(sound[i].index) + "_" + Snake(sound[i].name, 6);
-        c.constant = sound[i].name;
-        c.meaning = sound[i].meaning;
-        c.values = sound[i].values;
-        c.kind = soundDrawing[i].kind;
-        c.group = soundDrawing[i].group;
-        c.names = soundDrawing[i].names;
-        t.push_back(c);
-    }
+    for (size_t i = 0; i < std::size(sound); ++i) addNamed(sound[i], soundDrawing[i], kSoundBase, 's');
     return t;
 }
 
