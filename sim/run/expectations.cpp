@@ -36,17 +36,24 @@ ExpectationWatch::ExpectationWatch(const Expectations& e, Results& res)
     : e_(e), res_(res), seenClosest_(e.seen.size()), neverFirst_(e.never.size()) {
     res_.seenAt.assign(e.seen.size(), -1.0);
     res_.neverAt.assign(e.never.size(), -1.0);
-    for (size_t i = 0; i < e.seen.size(); ++i) seenOpen_.push_back(i);
-    for (size_t i = 0; i < e.never.size(); ++i) neverOpen_.push_back(i);
+    for (size_t i = 0; i < e.seen.size(); ++i) seenOpen_.push_back(i), seenWatch_.Add(e.seen[i]);
+    for (size_t i = 0; i < e.never.size(); ++i) neverOpen_.push_back(i), neverWatch_.Add(e.never[i]);
 }
 
 void ExpectationWatch::Frame(const ShownFrame& f) {
     const Observation& obs = f.observed;
     size_t keep = 0;
+    if (!seenOpen_.empty()) seenWatch_.Begin(obs);
     for (const size_t i : seenOpen_) {
+        // Nothing it names changed: as far from holding as before, so neither seen nor closer.
+        if (!seenWatch_.Changed(i)) {
+            seenOpen_[keep++] = i;
+            continue;
+        }
         const Condition::Miss miss = e_.seen[i].Distance(obs);
         if (miss.failing == 0) {
             res_.seenAt[i] = f.time;
+            seenWatch_.Drop(i);
             continue;
         }
         if (miss < seenClosest_[i].miss) seenClosest_[i].Take(obs), seenClosest_[i].miss = miss;
@@ -54,9 +61,11 @@ void ExpectationWatch::Frame(const ShownFrame& f) {
     }
     seenOpen_.resize(keep);
     keep = 0;
+    if (!neverOpen_.empty()) neverWatch_.Begin(obs);
     for (const size_t i : neverOpen_) {
-        if (e_.never[i].Holds(obs)) {
+        if (neverWatch_.Holds(i, obs)) {
             res_.neverAt[i] = f.time, neverFirst_[i].Take(obs);
+            neverWatch_.Drop(i);
             continue;
         }
         neverOpen_[keep++] = i;

@@ -35,6 +35,7 @@ private:
     std::vector<Moment> seenClosest_, neverFirst_;
     // The conditions still undecided: once seen, or once a "never" held, a condition is done.
     std::vector<size_t> seenOpen_, neverOpen_;
+    ConditionWatch seenWatch_, neverWatch_;  // condition i of seen and never is their condition i
 };
 
 struct Check {

@@ -1,5 +1,8 @@
 #include "sim/run/script.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "sim/run/driver.h"
 #include "sim/run/host_clock.h"
 
@@ -8,7 +11,40 @@ namespace cabsim {
 ScriptedDriver::ScriptedDriver(const std::vector<Action>& actions) : actions_(actions), pending_(actions.size()) {
     releases_.reserve(64);
     live_.reserve(actions.size());
-    for (size_t i = 0; i < actions.size(); ++i) live_.push_back(i);
+    for (size_t i = 0; i < actions.size(); ++i) {
+        live_.push_back(i);
+        if (actions[i].trigger == Trigger::Condition) pending_[i].watch = watch_.Add(actions[i].when);
+    }
+    Plan();
+}
+
+void ScriptedDriver::Plan() {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    nextRelease_ = nextDue_ = std::numeric_limits<int64_t>::max();
+    nextTime_ = nextReach_ = kNever;
+    for (const KeyRelease& r : releases_) nextRelease_ = std::min(nextRelease_, r.at);
+    liveConditions_.clear();
+    for (const size_t i : live_) {
+        const Action& a = actions_[i];
+        const Pending& p = pending_[i];
+        if (p.due >= 0) nextDue_ = std::min(nextDue_, p.due);
+        // `at` < the earliest so far: an `at` that is not a number never triggers.
+        if (a.trigger == Trigger::Time && !p.fired && a.at < nextTime_) nextTime_ = a.at;
+        if (a.trigger == Trigger::Position && !p.fired && a.at < nextReach_) nextReach_ = a.at;
+        if (a.trigger == Trigger::Condition) liveConditions_.push_back(i);
+    }
+}
+
+bool ScriptedDriver::Quiet(const Gap& g) {
+    if (nextRelease_ <= g.nextMs || nextDue_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_)
+        return false;
+    for (const size_t i : liveConditions_) {
+        Pending& p = pending_[i];
+        const bool h = watch_.Holds(p.watch, g.observed);
+        if (h && !p.held && (!p.fired || actions_[i].repeat)) return false;
+        p.held = h;
+    }
+    return true;
 }
 
 // In the order an action lists them.
@@ -32,6 +68,10 @@ void ScriptedDriver::CarryOut(const Action& a, Gap& g, std::vector<KeyRelease>& 
 }
 
 void ScriptedDriver::Act(Gap& g) {
+    watch_.Begin(g.observed);
+    if (Quiet(g)) return;
+    // The calls this pass makes may change what the conditions read.
+    watch_.Forget();
     for (size_t i = 0; i < releases_.size();) {
         if (releases_[i].at <= g.nextMs) {
             g.controls.KeyUp(releases_[i].key);
@@ -50,7 +90,7 @@ void ScriptedDriver::Act(Gap& g) {
             case Trigger::Time: trig = !p.fired && g.time >= a.at; break;
             case Trigger::Position: trig = !p.fired && g.reach >= a.at; break;
             case Trigger::Condition: {
-                bool h = a.when.Holds(g.observed);
+                bool h = watch_.Holds(p.watch, g.observed);
                 trig = h && !p.held && (!p.fired || a.repeat);
                 p.held = h;
                 break;
@@ -75,9 +115,14 @@ void ScriptedDriver::Act(Gap& g) {
             CarryOut(a, g, releases_);
         }
         // Carried out, not repeated, nothing pending: it never acts again, nor needs its condition.
-        if (!p.fired || a.repeat || p.due >= 0) live_[keep++] = i;
+        if (!p.fired || a.repeat || p.due >= 0) {
+            live_[keep++] = i;
+        } else if (a.trigger == Trigger::Condition) {
+            watch_.Drop(p.watch);
+        }
     }
     live_.resize(keep);
+    Plan();
 }
 
 }  // namespace cabsim

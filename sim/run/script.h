@@ -22,17 +22,29 @@ private:
         int64_t due = -1;            // ms when the next triggered action is carried out, -1 none pending
         std::vector<int64_t> later;  // further triggers while one is pending, ascending
         size_t next = 0;             // the first of `later` still pending
+        size_t watch = 0;            // a condition's number in watch_
     };
     struct KeyRelease {
         int key;
         int64_t at;
     };
     static void CarryOut(const Action& a, Gap& g, std::vector<KeyRelease>& releases);
+    // Most gaps carry nothing out: when no key is to be released, no action is due and no time,
+    // position or condition triggers one, this brings the conditions' `held` up to date as the
+    // full pass would and returns true. Otherwise it returns false having acted on nothing, and
+    // the full pass (which reaches the same verdicts up to the first action it carries out) runs.
+    bool Quiet(const Gap& g);
+    // After a full pass: the earliest moments anything is due, and the conditions still watched.
+    void Plan();
 
     const std::vector<Action>& actions_;
     std::vector<Pending> pending_;
     std::vector<size_t> live_;  // the actions that may still be carried out, in the scenario's order
     std::vector<KeyRelease> releases_;  // keys still held down, in no order
+    ConditionWatch watch_;
+    std::vector<size_t> liveConditions_;  // the live actions on a condition, in the scenario's order
+    int64_t nextRelease_ = 0, nextDue_ = 0;  // ms
+    double nextTime_ = 0.0, nextReach_ = 0.0;  // s, m: the earliest untriggered time and position
 };
 
 }  // namespace cabsim

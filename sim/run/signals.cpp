@@ -16,6 +16,7 @@ SignalFeed::SignalFeed(const std::vector<SignalChange>& changes, double startPos
     std::stable_sort(byPosition_.begin(), byPosition_.end(), byAt);
     std::stable_sort(byTime_.begin(), byTime_.end(), byAt);
     conditionDone_.assign(onCondition_.size(), false);
+    for (const SignalChange* c : onCondition_) watch_.Add(c->when);
 }
 
 void SignalFeed::Route(Gap& g) {
@@ -26,10 +27,14 @@ void SignalFeed::Route(Gap& g) {
 }
 
 void SignalFeed::Act(Gap& g) {
+    if (onCondition_.empty()) return;
+    watch_.Begin(g.observed);
     for (size_t i = 0; i < onCondition_.size(); ++i) {
-        if (!conditionDone_[i] && onCondition_[i]->when.Holds(g.observed)) {
+        if (!conditionDone_[i] && watch_.Holds(i, g.observed)) {
             conditionDone_[i] = true;
+            watch_.Drop(i);
             g.lib.SetSignal(onCondition_[i]->aspect);
+            watch_.Forget();  // the library may have written what the next conditions read
         }
     }
 }

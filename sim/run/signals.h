@@ -21,6 +21,7 @@ private:
     // Each in the order the train meets them.
     std::vector<const SignalChange*> byPosition_, byTime_, onCondition_;
     std::vector<bool> conditionDone_;
+    ConditionWatch watch_;  // onCondition_[i] is its condition i
     size_t nextByPosition_ = 0, nextByTime_ = 0;
 };
 

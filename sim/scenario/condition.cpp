@@ -185,4 +185,109 @@ std::string Condition::Values(const Observation& o) const {
     return out;
 }
 
+size_t ConditionWatch::QuantityOf(Quantity q) {
+    for (size_t k = 0; k < quantities_.size(); ++k)
+        if (quantities_[k] == q) return k;
+    const auto k = static_cast<uint32_t>(quantities_.size());
+    quantities_.push_back(q);
+    values_.push_back(0.0);
+    uses_.push_back(0);
+    using V = Condition::Var;
+    switch (q.var) {
+        case V::Speed: doubles_.push_back({&Observation::speed, k}); break;
+        case V::Position: doubles_.push_back({&Observation::position, k}); break;
+        case V::Time: doubles_.push_back({&Observation::time, k}); break;
+        case V::Pressure: doubles_.push_back({&Observation::pressure, k}); break;
+        case V::Permitted: doubles_.push_back({&Observation::permitted, k}); break;
+        case V::Brake: ints_.push_back({&Observation::brake, k}); break;
+        case V::Power: ints_.push_back({&Observation::power, k}); break;
+        case V::DriverBrake: ints_.push_back({&Observation::driverBrake, k}); break;
+        case V::DriverPower: ints_.push_back({&Observation::driverPower, k}); break;
+        case V::Reverser: ints_.push_back({&Observation::reverser, k}); break;
+        case V::Station: ints_.push_back({&Observation::station, k}); break;
+        case V::Mode: ints_.push_back({&Observation::mode, k}); break;
+        case V::Drops: ints_.push_back({&Observation::drops, k}); break;
+        case V::Doors: doors_.push_back({0, k}); break;
+        case V::Panel: panel_.push_back({q.index, k}); break;
+        case V::Sound: sound_.push_back({q.index, k}); break;
+    }
+    return k;
+}
+
+size_t ConditionWatch::Add(const Condition& c) {
+    Entry e;
+    e.first = static_cast<uint32_t>(tests_.size());
+    for (const Condition::Term& t : c.terms_) {
+        const size_t k = QuantityOf(Quantity{t.var, t.index});
+        using O = Condition::Op;
+        const auto accept = static_cast<uint8_t>(t.op == O::Eq   ? kEqual
+                               : t.op == O::Ne ? kBelow | kAbove
+                               : t.op == O::Lt ? kBelow
+                               : t.op == O::Le ? kBelow | kEqual
+                               : t.op == O::Gt ? kAbove
+                                               : kAbove | kEqual);
+        using V = Condition::Var;
+        const bool continual = t.var == V::Speed || t.var == V::Position || t.var == V::Time || t.var == V::Pressure;
+        tests_.push_back(Test{static_cast<uint32_t>(k), accept, continual, t.value});
+        ++uses_[k];
+        e.names |= BitOf(k);
+    }
+    e.end = static_cast<uint32_t>(tests_.size());
+    // No terms: it names nothing that could change, so it is given the bit that always does.
+    if (e.names == 0) e.names = kShared;
+    entries_.push_back(e);
+    Forget();
+    return entries_.size() - 1;
+}
+
+void ConditionWatch::Drop(size_t i) {
+    Entry& e = entries_[i];
+    auto forget = [](auto& reads, uint32_t k) {
+        for (size_t r = 0; r < reads.size(); ++r) {
+            if (reads[r].quantity != k) continue;
+            reads.erase(reads.begin() + static_cast<std::ptrdiff_t>(r));
+            return;
+        }
+    };
+    for (uint32_t t = e.first; t < e.end; ++t) {
+        const uint32_t k = tests_[t].quantity;
+        if (--uses_[k] != 0) continue;
+        forget(doubles_, k), forget(ints_, k), forget(doors_, k), forget(panel_, k), forget(sound_, k);
+    }
+    e.first = e.end;
+}
+
+void ConditionWatch::Begin(const Observation& o) {
+    uint64_t changed = kShared;
+    auto note = [&](uint32_t k, double v) {
+        changed |= compat::BitCast<uint64_t>(v) == compat::BitCast<uint64_t>(values_[k]) ? 0 : BitOf(k);
+        values_[k] = v;
+    };
+    for (const auto& [field, k] : doubles_) note(k, o.*field);
+    for (const auto& [field, k] : ints_) note(k, o.*field);
+    for (const auto& [unused, k] : doors_) note(k, o.doorsOpen ? 1.0 : 0.0);
+    for (const auto& [index, k] : panel_) note(k, o.panel != nullptr ? o.panel[index] : 0);
+    for (const auto& [index, k] : sound_) note(k, o.sound != nullptr ? o.sound[index] : 0);
+    changed_ = forgotten_ ? kAll : changed;
+    forgotten_ = false;
+}
+
+bool ConditionWatch::Evaluate(Entry& e, const Observation& o) {
+    e.watched = 0;
+    for (uint32_t k = e.first; k < e.end; ++k) {
+        const Test& t = tests_[k];
+        double v = values_[t.quantity];
+        if (forgotten_) {
+            const Quantity& q = quantities_[t.quantity];
+            v = ValueOf<Condition::Term, Condition::Var>(Condition::Term{q.var, Condition::Op::Eq, q.index, 0.0}, o);
+        }
+        const unsigned side = (v < t.value ? kBelow : 0u) | (v == t.value ? kEqual : 0u) | (v > t.value ? kAbove : 0u);
+        if ((side & t.accept) != 0) continue;
+        if (e.watched == 0 || !t.continual) e.watched = BitOf(t.quantity);
+        if (!t.continual) break;
+    }
+    e.holds = e.watched == 0;
+    return e.holds;
+}
+
 }  // namespace cabsim

@@ -2,6 +2,7 @@
 // the condition language.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +250,88 @@ TEST(Conditions, AQuantityWithoutAValueMakesEveryComparisonFalse) {
         ASSERT_TRUE(cond.Parse(std::string("mode == 0 and ") + c.text, err)) << err;
         EXPECT_FALSE(cond.Holds(none)) << c.text << " with no permitted speed shown";
         EXPECT_EQ(cond.Holds(shown), c.withValue) << c.text << " with 60 km/h shown";
+    }
+}
+
+// A run asks its conditions after every frame through a watch that skips what cannot have changed.
+// Whatever changes between passes, and whatever the library changes in the middle of one (after
+// Forget), the watch must say what evaluating the condition afresh says, and a condition it calls
+// unchanged must be exactly as far from holding as before. Sixty-four quantities and more share a
+// bit; a dropped condition leaves the others that name its quantities as they were.
+TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
+    std::vector<std::string> texts = {
+        "mode == 6 and speed > 20",
+        "mode == 16 and doors == closed and speed < 15 and driver_power == 0",
+        "speed == 0 and position > 100 and position < 300",
+        "panel[33] == 1 and doors == closed",
+        "permitted != 60 and mode != 2",
+        "permitted <= 40",
+        "sound[2] == -10000",
+        "time > 3 and station >= 1 and drops > 2",
+        "panel[33] == 1 and panel[33] != 0 and mode == 6",
+    };
+    std::string wide;  // names panel[100] to panel[169]: beyond the bits of their own
+    for (int i = 100; i < 170; ++i) wide += (wide.empty() ? "" : " and ") + std::string("panel[") + std::to_string(i) + "] == 0";
+    texts.push_back(wide);
+    std::vector<Condition> conds(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string err;
+        ASSERT_TRUE(conds[i].Parse(texts[i], err)) << err;
+    }
+    ConditionWatch watch;
+    for (const Condition& c : conds) watch.Add(c);
+    std::vector<bool> dropped(conds.size(), false);
+
+    int32_t panel[256] = {};
+    int32_t sound[256] = {};
+    Observation o;
+    o.panel = panel;
+    o.sound = sound;
+    std::vector<Condition::Miss> lastMiss(conds.size());
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    // One quantity, moved to a value the conditions above care about.
+    auto change = [&] {
+        switch (next(11)) {
+            case 0: o.mode = std::array{2, 6, 16}[next(3)]; break;
+            case 1: o.speed = std::array{0.0, 10.0, 20.0, 25.5, -0.0}[next(5)]; break;
+            case 2: o.position += std::array{0.0, 50.0, -50.0}[next(3)]; break;
+            case 3: o.doorsOpen = !o.doorsOpen; break;
+            case 4: o.permitted = std::array{std::nan(""), 40.0, 60.0}[next(3)]; break;
+            case 5: panel[33] = static_cast<int32_t>(next(2)); break;
+            case 6: sound[2] = next(2) == 0 ? -10000 : 0; break;
+            case 7: o.time += 1.0; break;
+            case 8: o.station = static_cast<int>(next(3)), o.drops = static_cast<int>(next(5)); break;
+            case 9: o.driverPower = static_cast<int>(next(2)); break;
+            case 10: panel[100 + next(70)] = static_cast<int32_t>(next(4) == 0); break;
+        }
+    };
+    for (int pass = 0; pass < 20000; ++pass) {
+        for (uint32_t n = next(3); n > 0; --n) change();
+        if (pass == 10000) {
+            watch.Drop(0);  // shares mode and speed with others
+            watch.Drop(3);
+            dropped[0] = dropped[3] = true;
+        }
+        watch.Begin(o);
+        const bool midway = next(10) == 0;
+        for (size_t i = 0; i < conds.size(); ++i) {
+            if (dropped[i]) continue;
+            if (midway && i == conds.size() / 2) {
+                watch.Forget();
+                change();
+            }
+            const Condition::Miss miss = conds[i].Distance(o);
+            if (!midway && !watch.Changed(i) && pass > 0) {
+                EXPECT_EQ(miss.failing, lastMiss[i].failing) << texts[i] << " at pass " << pass;
+                EXPECT_EQ(miss.distance, lastMiss[i].distance) << texts[i] << " at pass " << pass;
+            }
+            lastMiss[i] = miss;
+            ASSERT_EQ(watch.Holds(i, o), conds[i].Holds(o)) << texts[i] << " at pass " << pass;
+        }
     }
 }
 
