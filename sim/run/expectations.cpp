@@ -59,9 +59,8 @@ void ExpectationWatch::Frame(const ShownFrame& f) {
         if (miss < seenClosest_[i].miss) seenClosest_[i].Take(obs), seenClosest_[i].miss = miss;
         seenOpen_[keep++] = i;
     }
-    seenOpen_.resize(keep);
+    seenOpen_.erase(seenOpen_.begin() + static_cast<std::ptrdiff_t>(keep), seenOpen_.end());
     keep = 0;
-    if (!neverOpen_.empty()) neverWatch_.Begin(obs);
     for (const size_t i : neverOpen_) {
         if (neverWatch_.Holds(i, obs)) {
             res_.neverAt[i] = f.time, neverFirst_[i].Take(obs);
@@ -70,7 +69,7 @@ void ExpectationWatch::Frame(const ShownFrame& f) {
         }
         neverOpen_[keep++] = i;
     }
-    neverOpen_.resize(keep);
+    neverOpen_.erase(neverOpen_.begin() + static_cast<std::ptrdiff_t>(keep), neverOpen_.end());
 }
 
 void ExpectationWatch::End(const ShownFrame& f) {

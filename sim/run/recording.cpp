@@ -34,16 +34,25 @@ void ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* s
         const int32_t* now = half == 0 ? panel : sound;
         const int base = half * kChannelCount;
         int32_t* held = held_ + base;
-        // A frame changes a handful of entries and the sounds seldom: compare the whole array,
-        // then blocks of 16, before single entries.
-        if (std::memcmp(held, now, sizeof(int32_t) * kChannelCount) == 0) continue;
-        for (int block = 0; block < kChannelCount; block += 16) {
-            if (std::memcmp(held + block, now + block, sizeof(int32_t) * 16) == 0) continue;
-            for (int i = block; i < block + 16; ++i) {
-                if (now[i] == held[i]) continue;
-                held[i] = now[i];
-                changes_.push_back(ChannelChange{frame, base + i, now[i]});
-                if (half == 1 && now[i] == kSoundPlayOnce && triggerCount_ < kChannelCount) triggers_[triggerCount_++] = i;
+        // A frame changes a handful of entries: the array is compared by quarters, blocks of 16
+        // and pairs, each level only inside what the level above found changed. The sounds change
+        // seldom, so their array is compared whole first; the panel changes in most frames, where
+        // that would only add a pass over it.
+        if (half == 1 && std::memcmp(held, now, sizeof(int32_t) * kChannelCount) == 0) continue;
+        for (int quarter = 0; quarter < kChannelCount; quarter += 64) {
+            if (std::memcmp(held + quarter, now + quarter, sizeof(int32_t) * 64) == 0) continue;
+            for (int block = quarter; block < quarter + 64; block += 16) {
+                if (std::memcmp(held + block, now + block, sizeof(int32_t) * 16) == 0) continue;
+                for (int pair = block; pair < block + 16; pair += 2) {
+                    if (std::memcmp(held + pair, now + pair, sizeof(int32_t) * 2) == 0) continue;
+                    for (int i = pair; i < pair + 2; ++i) {
+                        if (now[i] == held[i]) continue;
+                        held[i] = now[i];
+                        changes_.push_back(ChannelChange{frame, base + i, now[i]});
+                        if (half == 1 && now[i] == kSoundPlayOnce && triggerCount_ < kChannelCount)
+                            triggers_[triggerCount_++] = i;
+                    }
+                }
             }
         }
     }

@@ -31,16 +31,18 @@ void ScriptedDriver::Plan() {
         // `at` < the earliest so far: an `at` that is not a number never triggers.
         if (a.trigger == Trigger::Time && !p.fired && a.at < nextTime_) nextTime_ = a.at;
         if (a.trigger == Trigger::Position && !p.fired && a.at < nextReach_) nextReach_ = a.at;
-        if (a.trigger == Trigger::Condition) liveConditions_.push_back(i);
+        if (a.trigger == Trigger::Condition) liveConditions_.push_back({i, p.watch});
     }
 }
 
 bool ScriptedDriver::Quiet(const Gap& g) {
     if (nextRelease_ <= g.nextMs || nextDue_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_)
         return false;
-    for (const size_t i : liveConditions_) {
+    for (const auto& [i, w] : liveConditions_) {
+        // It failed at the last pass, so `held` is false already.
+        if (watch_.StillFails(w, g.observed)) continue;
         Pending& p = pending_[i];
-        const bool h = watch_.Holds(p.watch, g.observed);
+        const bool h = watch_.Holds(w, g.observed);
         if (h && !p.held && (!p.fired || actions_[i].repeat)) return false;
         p.held = h;
     }

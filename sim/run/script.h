@@ -42,7 +42,10 @@ private:
     std::vector<size_t> live_;  // the actions that may still be carried out, in the scenario's order
     std::vector<KeyRelease> releases_;  // keys still held down, in no order
     ConditionWatch watch_;
-    std::vector<size_t> liveConditions_;  // the live actions on a condition, in the scenario's order
+    struct LiveCondition {
+        size_t action, watch;
+    };
+    std::vector<LiveCondition> liveConditions_;  // the live actions on a condition, in the scenario's order
     int64_t nextRelease_ = 0, nextDue_ = 0;  // ms
     double nextTime_ = 0.0, nextReach_ = 0.0;  // s, m: the earliest untriggered time and position
 };

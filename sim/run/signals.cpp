@@ -15,8 +15,7 @@ SignalFeed::SignalFeed(const std::vector<SignalChange>& changes, double startPos
     auto byAt = [](const SignalChange* a, const SignalChange* b) { return a->at < b->at; };
     std::stable_sort(byPosition_.begin(), byPosition_.end(), byAt);
     std::stable_sort(byTime_.begin(), byTime_.end(), byAt);
-    conditionDone_.assign(onCondition_.size(), false);
-    for (const SignalChange* c : onCondition_) watch_.Add(c->when);
+    for (const SignalChange* c : onCondition_) conditionOpen_.push_back(watch_.Add(c->when));
 }
 
 void SignalFeed::Route(Gap& g) {
@@ -27,16 +26,17 @@ void SignalFeed::Route(Gap& g) {
 }
 
 void SignalFeed::Act(Gap& g) {
-    if (onCondition_.empty()) return;
-    watch_.Begin(g.observed);
-    for (size_t i = 0; i < onCondition_.size(); ++i) {
-        if (!conditionDone_[i] && watch_.Holds(i, g.observed)) {
-            conditionDone_[i] = true;
-            watch_.Drop(i);
-            g.lib.SetSignal(onCondition_[i]->aspect);
-            watch_.Forget();  // the library may have written what the next conditions read
+    if (conditionOpen_.empty()) return;
+    size_t keep = 0;
+    for (const size_t i : conditionOpen_) {
+        if (!watch_.Holds(i, g.observed)) {
+            conditionOpen_[keep++] = i;
+            continue;
         }
+        watch_.Drop(i);
+        g.lib.SetSignal(onCondition_[i]->aspect);
     }
+    conditionOpen_.erase(conditionOpen_.begin() + static_cast<std::ptrdiff_t>(keep), conditionOpen_.end());
 }
 
 }  // namespace cabsim

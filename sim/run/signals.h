@@ -20,7 +20,7 @@ public:
 private:
     // Each in the order the train meets them.
     std::vector<const SignalChange*> byPosition_, byTime_, onCondition_;
-    std::vector<bool> conditionDone_;
+    std::vector<size_t> conditionOpen_;  // the ones not yet given, in order
     ConditionWatch watch_;  // onCondition_[i] is its condition i
     size_t nextByPosition_ = 0, nextByTime_ = 0;
 };

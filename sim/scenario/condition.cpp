@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "sim/compat/numbers.h"
 
@@ -103,30 +104,6 @@ bool Condition::Parse(const std::string& text, std::string& error) {
 
 namespace {
 
-// Inlined into the loops over a condition's terms, which run for several conditions every frame.
-template <typename Term, typename Var>
-[[gnu::always_inline]] inline double ValueOf(const Term& t, const Observation& o) {
-    switch (t.var) {
-        case Var::Speed: return o.speed;
-        case Var::Position: return o.position;
-        case Var::Time: return o.time;
-        case Var::Pressure: return o.pressure;
-        case Var::Brake: return o.brake;
-        case Var::Power: return o.power;
-        case Var::DriverBrake: return o.driverBrake;
-        case Var::DriverPower: return o.driverPower;
-        case Var::Reverser: return o.reverser;
-        case Var::Doors: return o.doorsOpen ? 1.0 : 0.0;
-        case Var::Station: return o.station;
-        case Var::Mode: return o.mode;
-        case Var::Permitted: return o.permitted;
-        case Var::Drops: return o.drops;
-        case Var::Panel: return o.panel != nullptr ? o.panel[t.index] : 0;
-        case Var::Sound: return o.sound != nullptr ? o.sound[t.index] : 0;
-    }
-    return 0.0;
-}
-
 template <typename Term, typename Op>
 [[gnu::always_inline]] inline bool TermHolds(const Term& t, double v) {
     // A quantity with no value (no permitted speed shown in this mode): every comparison with it
@@ -151,14 +128,14 @@ constexpr const char* kVarNames[] = {"speed", "position", "time", "pressure", "b
 
 bool Condition::Holds(const Observation& o) const {
     for (const Term& t : terms_)
-        if (!TermHolds<Term, Op>(t, ValueOf<Term, Var>(t, o))) return false;
+        if (!TermHolds<Term, Op>(t, Value(t, o))) return false;
     return true;
 }
 
 Condition::Miss Condition::Distance(const Observation& o) const {
     Miss m;
     for (const Term& t : terms_) {
-        const double v = ValueOf<Term, Var>(t, o);
+        const double v = Value(t, o);
         if (TermHolds<Term, Op>(t, v)) continue;
         ++m.failing;
         if (std::isfinite(v)) m.distance += std::fabs(v - t.value);
@@ -173,7 +150,7 @@ std::string Condition::Values(const Observation& o) const {
         std::string name = kVarNames[static_cast<int>(t.var)];
         if (t.var == Var::Panel || t.var == Var::Sound) name += "[" + std::to_string(t.index) + "]";
         if (out.find(name + " = ") != std::string::npos) continue;  // named twice: once is enough
-        const double v = ValueOf<Term, Var>(t, o);
+        const double v = Value(t, o);
         // to_chars: the same text on every platform.
         char b[48];
         std::string text;
@@ -189,27 +166,28 @@ size_t ConditionWatch::QuantityOf(Quantity q) {
     for (size_t k = 0; k < quantities_.size(); ++k)
         if (quantities_[k] == q) return k;
     const auto k = static_cast<uint32_t>(quantities_.size());
+    const uint64_t bit = BitOf(k);
     quantities_.push_back(q);
-    values_.push_back(0.0);
+    values_.push_back(0);
     uses_.push_back(0);
     using V = Condition::Var;
     switch (q.var) {
-        case V::Speed: doubles_.push_back({&Observation::speed, k}); break;
-        case V::Position: doubles_.push_back({&Observation::position, k}); break;
-        case V::Time: doubles_.push_back({&Observation::time, k}); break;
-        case V::Pressure: doubles_.push_back({&Observation::pressure, k}); break;
-        case V::Permitted: doubles_.push_back({&Observation::permitted, k}); break;
-        case V::Brake: ints_.push_back({&Observation::brake, k}); break;
-        case V::Power: ints_.push_back({&Observation::power, k}); break;
-        case V::DriverBrake: ints_.push_back({&Observation::driverBrake, k}); break;
-        case V::DriverPower: ints_.push_back({&Observation::driverPower, k}); break;
-        case V::Reverser: ints_.push_back({&Observation::reverser, k}); break;
-        case V::Station: ints_.push_back({&Observation::station, k}); break;
-        case V::Mode: ints_.push_back({&Observation::mode, k}); break;
-        case V::Drops: ints_.push_back({&Observation::drops, k}); break;
-        case V::Doors: doors_.push_back({0, k}); break;
-        case V::Panel: panel_.push_back({q.index, k}); break;
-        case V::Sound: sound_.push_back({q.index, k}); break;
+        case V::Speed: doubles_.push_back({&Observation::speed, k, bit}); break;
+        case V::Position: doubles_.push_back({&Observation::position, k, bit}); break;
+        case V::Time: doubles_.push_back({&Observation::time, k, bit}); break;
+        case V::Pressure: doubles_.push_back({&Observation::pressure, k, bit}); break;
+        case V::Permitted: doubles_.push_back({&Observation::permitted, k, bit}); break;
+        case V::Brake: ints_.push_back({&Observation::brake, k, bit}); break;
+        case V::Power: ints_.push_back({&Observation::power, k, bit}); break;
+        case V::DriverBrake: ints_.push_back({&Observation::driverBrake, k, bit}); break;
+        case V::DriverPower: ints_.push_back({&Observation::driverPower, k, bit}); break;
+        case V::Reverser: ints_.push_back({&Observation::reverser, k, bit}); break;
+        case V::Station: ints_.push_back({&Observation::station, k, bit}); break;
+        case V::Mode: ints_.push_back({&Observation::mode, k, bit}); break;
+        case V::Drops: ints_.push_back({&Observation::drops, k, bit}); break;
+        case V::Doors: doors_.push_back({0, k, bit}); break;
+        case V::Panel: panel_.push_back({q.index, k, bit}); break;
+        case V::Sound: sound_.push_back({q.index, k, bit}); break;
     }
     return k;
 }
@@ -219,18 +197,22 @@ size_t ConditionWatch::Add(const Condition& c) {
     e.first = static_cast<uint32_t>(tests_.size());
     for (const Condition::Term& t : c.terms_) {
         const size_t k = QuantityOf(Quantity{t.var, t.index});
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        Test test{t, -kInf, kInf, false, false, static_cast<uint32_t>(k), BitOf(k)};
         using O = Condition::Op;
-        const auto accept = static_cast<uint8_t>(t.op == O::Eq   ? kEqual
-                               : t.op == O::Ne ? kBelow | kAbove
-                               : t.op == O::Lt ? kBelow
-                               : t.op == O::Le ? kBelow | kEqual
-                               : t.op == O::Gt ? kAbove
-                                               : kAbove | kEqual);
+        switch (t.op) {
+            case O::Eq: test.low = test.high = t.value; break;
+            case O::Ne: test.low = test.high = t.value, test.outside = true; break;
+            case O::Lt: test.high = std::nextafter(t.value, -kInf); break;
+            case O::Le: test.high = t.value; break;
+            case O::Gt: test.low = std::nextafter(t.value, kInf); break;
+            case O::Ge: test.low = t.value; break;
+        }
         using V = Condition::Var;
-        const bool continual = t.var == V::Speed || t.var == V::Position || t.var == V::Time || t.var == V::Pressure;
-        tests_.push_back(Test{static_cast<uint32_t>(k), accept, continual, t.value});
+        test.continual = t.var == V::Speed || t.var == V::Position || t.var == V::Time || t.var == V::Pressure;
+        tests_.push_back(test);
         ++uses_[k];
-        e.names |= BitOf(k);
+        e.names |= test.bit;
     }
     e.end = static_cast<uint32_t>(tests_.size());
     // No terms: it names nothing that could change, so it is given the bit that always does.
@@ -255,39 +237,34 @@ void ConditionWatch::Drop(size_t i) {
         forget(doubles_, k), forget(ints_, k), forget(doors_, k), forget(panel_, k), forget(sound_, k);
     }
     e.first = e.end;
+    e.failed = kNone;
 }
 
 void ConditionWatch::Begin(const Observation& o) {
     uint64_t changed = kShared;
-    auto note = [&](uint32_t k, double v) {
-        changed |= compat::BitCast<uint64_t>(v) == compat::BitCast<uint64_t>(values_[k]) ? 0 : BitOf(k);
+    auto note = [&](uint32_t k, uint64_t bit, uint64_t v) {
+        changed |= v == values_[k] ? 0 : bit;
         values_[k] = v;
     };
-    for (const auto& [field, k] : doubles_) note(k, o.*field);
-    for (const auto& [field, k] : ints_) note(k, o.*field);
-    for (const auto& [unused, k] : doors_) note(k, o.doorsOpen ? 1.0 : 0.0);
-    for (const auto& [index, k] : panel_) note(k, o.panel != nullptr ? o.panel[index] : 0);
-    for (const auto& [index, k] : sound_) note(k, o.sound != nullptr ? o.sound[index] : 0);
+    for (const auto& [field, k, bit] : doubles_) note(k, bit, compat::BitCast<uint64_t>(o.*field));
+    for (const auto& [field, k, bit] : ints_) note(k, bit, static_cast<uint32_t>(o.*field));
+    for (const auto& [unused, k, bit] : doors_) note(k, bit, o.doorsOpen ? 1 : 0);
+    for (const auto& [index, k, bit] : panel_) note(k, bit, o.panel != nullptr ? static_cast<uint32_t>(o.panel[index]) : 0);
+    for (const auto& [index, k, bit] : sound_) note(k, bit, o.sound != nullptr ? static_cast<uint32_t>(o.sound[index]) : 0);
     changed_ = forgotten_ ? kAll : changed;
     forgotten_ = false;
 }
 
 bool ConditionWatch::Evaluate(Entry& e, const Observation& o) {
-    e.watched = 0;
+    // The test to try first next time: one over a quantity that does not change with every frame
+    // where one fails, since it is likely to go on failing the longest.
+    e.failed = kNone;
     for (uint32_t k = e.first; k < e.end; ++k) {
-        const Test& t = tests_[k];
-        double v = values_[t.quantity];
-        if (forgotten_) {
-            const Quantity& q = quantities_[t.quantity];
-            v = ValueOf<Condition::Term, Condition::Var>(Condition::Term{q.var, Condition::Op::Eq, q.index, 0.0}, o);
-        }
-        const unsigned side = (v < t.value ? kBelow : 0u) | (v == t.value ? kEqual : 0u) | (v > t.value ? kAbove : 0u);
-        if ((side & t.accept) != 0) continue;
-        if (e.watched == 0 || !t.continual) e.watched = BitOf(t.quantity);
-        if (!t.continual) break;
+        if (Passes(tests_[k], o)) continue;
+        if (e.failed == kNone || !tests_[k].continual) e.failed = k;
+        if (!tests_[k].continual) break;
     }
-    e.holds = e.watched == 0;
-    return e.holds;
+    return e.failed == kNone;
 }
 
 }  // namespace cabsim

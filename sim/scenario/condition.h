@@ -56,49 +56,77 @@ private:
         int index;
         double value;
     };
+    // Inlined into the loops over a condition's terms, which run for several conditions every frame.
+    [[gnu::always_inline]] static double Value(const Term& t, const Observation& o) {
+        switch (t.var) {
+            case Var::Speed: return o.speed;
+            case Var::Position: return o.position;
+            case Var::Time: return o.time;
+            case Var::Pressure: return o.pressure;
+            case Var::Brake: return o.brake;
+            case Var::Power: return o.power;
+            case Var::DriverBrake: return o.driverBrake;
+            case Var::DriverPower: return o.driverPower;
+            case Var::Reverser: return o.reverser;
+            case Var::Doors: return o.doorsOpen ? 1.0 : 0.0;
+            case Var::Station: return o.station;
+            case Var::Mode: return o.mode;
+            case Var::Permitted: return o.permitted;
+            case Var::Drops: return o.drops;
+            case Var::Panel: return o.panel != nullptr ? o.panel[t.index] : 0;
+            case Var::Sound: return o.sound != nullptr ? o.sound[t.index] : 0;
+        }
+        return 0.0;
+    }
     std::vector<Term> terms_;
     std::string text_;
     friend class ConditionWatch;
 };
 
-// Conditions evaluated pass after pass against an observation that changes only a little between
-// passes, as a run's frames do. A condition depends on nothing but the values of the quantities it
-// names, so while the quantity of a term that failed keeps its value the condition still fails, and
-// a condition none of whose quantities changed is as far from holding as it was: the watch
-// evaluates a condition only when one of those changed. Each quantity is compared once per pass.
-// Every condition still of interest is asked in every pass (or Forget is called): what changed is
-// known from one pass to the next only. One that is of no more interest is dropped, so that a pass
-// costs what the conditions still asked name.
+// Conditions evaluated again and again against an observation that changes only a little each
+// time, as a run's frames do. A condition depends on nothing but the values of the quantities it
+// names, so:
+// - a condition that failed is tried first on the term that failed: while that term still fails,
+//   so does the condition, and the others are not evaluated;
+// - Begin notes which quantities changed since the last Begin, reading each once. While the
+//   quantity of the term that failed keeps its value that term is not even evaluated, and a
+//   condition none of whose quantities changed is as far from holding as it was (Changed).
+// What changed is known from one Begin to the next only: a condition still of interest is looked
+// at after every Begin, on the observation Begin saw; if it may change before the next Begin
+// (a call into the library), Forget. A condition of no more interest is dropped, so that Begin
+// reads only what the others name. Without Begin, Holds is simply tried on the failed term first.
 class ConditionWatch {
 public:
     // Watches `c`; returns its number in the watch.
     size_t Add(const Condition& c);
-    // A new pass over `o`: notes which quantities changed since the last pass (all, in the first).
-    void Begin(const Observation& o);
-    // The same as condition i's Holds(o), `o` being the observation given to Begin.
-    bool Holds(size_t i, const Observation& o) {
+    // The same as condition i's Holds(o).
+    bool Holds(size_t i, const Observation& o) { return !StillFails(i, o) && Evaluate(entries_[i], o); }
+    // Condition i failed when it was last evaluated, and the term that failed still does: it
+    // fails without further evaluation.
+    bool StillFails(size_t i, const Observation& o) const {
         const Entry& e = entries_[i];
-        if ((changed_ & e.names) == 0) return e.holds;
-        if (e.watched != 0 && (changed_ & e.watched) == 0) return false;
-        return Evaluate(entries_[i], o);
+        if (e.failed == kNone) return false;
+        const Test& t = tests_[e.failed];
+        return (changed_ & t.bit) == 0 || !Passes(t, o);
     }
-    // Whether a quantity condition i names changed since the last pass.
+    // Notes which quantities changed since the last Begin (all, at the first).
+    void Begin(const Observation& o);
+    // Whether a quantity condition i names changed between the last two Begins.
     bool Changed(size_t i) const { return (changed_ & entries_[i].names) != 0; }
-    // Condition i is of no more interest: what only it names is no longer read.
-    void Drop(size_t i);
-    // The observation may have changed since Begin (a call into the library, the driver acted):
-    // until the next Begin every condition is evaluated in full on the observation as it now is,
-    // and that Begin counts every quantity as changed, since what a condition was last evaluated
-    // on is no longer known.
+    // The observation may change before the next Begin: from now on every quantity counts as
+    // changed, up to the Begin after the next.
     void Forget() {
         changed_ = kAll;
         forgotten_ = true;
     }
+    // Condition i is of no more interest: what only it names is no longer read.
+    void Drop(size_t i);
 
 private:
+    static constexpr uint32_t kNone = ~uint32_t{0};
     static constexpr uint64_t kAll = ~uint64_t{0};
     // Each quantity has a bit of its own up to 63 of them; the rest share the last bit, which
-    // counts as changed in every pass.
+    // counts as changed at every Begin.
     static constexpr size_t kOwnBits = 63;
     static constexpr uint64_t kShared = uint64_t{1} << kOwnBits;
     // A quantity: its variable and, for panel and sound, the entry.
@@ -107,38 +135,45 @@ private:
         int index;
         bool operator==(const Quantity&) const = default;
     };
-    // A term as the watch evaluates it: on the value its quantity had at Begin, by which of
-    // below, equal and above it accepts (none of them for a quantity without a value).
-    static constexpr unsigned kBelow = 1, kEqual = 2, kAbove = 4;
+    // A term as the watch evaluates it: it passes when its value lies in [low, high], or outside
+    // for !=, and never for a quantity without a value (NaN). Strict bounds are the neighbouring
+    // doubles, so each comparison means what it means in the condition.
     struct Test {
-        uint32_t quantity;
-        uint8_t accept;
+        Condition::Term term;  // where its value is read
+        double low, high;
+        bool outside;
         bool continual;  // over a quantity that changes with nearly every frame while the train moves
-        double value;
+        uint32_t quantity;
+        uint64_t bit;    // its quantity's
     };
     struct Entry {
-        uint64_t names = 0;    // the bits of every quantity it names
-        uint64_t watched = 0;  // the bit of a term that failed at the last evaluation, 0 none
+        uint64_t names = 0;           // the bits of every quantity it names
         uint32_t first = 0, end = 0;  // its tests
-        bool holds = false;    // at the last evaluation
+        uint32_t failed = kNone;      // a test that failed at the last evaluation
     };
+    static bool Passes(const Test& t, const Observation& o) {
+        const double v = Condition::Value(t.term, o);
+        const bool inside = t.low <= v && v <= t.high;
+        return (inside != t.outside) && v == v;  // v == v: not NaN
+    }
+    bool Evaluate(Entry& e, const Observation& o);
     size_t QuantityOf(Quantity q);
     uint64_t BitOf(size_t quantity) const { return quantity < kOwnBits ? uint64_t{1} << quantity : kShared; }
-    bool Evaluate(Entry& e, const Observation& o);
 
     std::vector<Entry> entries_;
     std::vector<Test> tests_;
-    // Every quantity named, with the value it had at the last Begin; Begin reads them by kind.
-    // A quantity's value is kept as its bits: a NaN or a -0 that compares differently from the
-    // last value just counts as a change.
+    // Every quantity named, with its value at the last Begin, kept as bits: a NaN or a -0 that
+    // compares differently from the last value just counts as a change.
     std::vector<Quantity> quantities_;
-    std::vector<double> values_;
+    std::vector<uint64_t> values_;
     std::vector<int> uses_;  // how many conditions not dropped name it
     template <typename Where>
     struct Read {
         Where where;
         uint32_t quantity;
+        uint64_t bit;
     };
+    // Begin reads the quantities by kind, each kind in a loop of its own.
     std::vector<Read<double Observation::*>> doubles_;
     std::vector<Read<int Observation::*>> ints_;
     std::vector<Read<int>> doors_, panel_, sound_;  // where: the entry (unused for the doors)

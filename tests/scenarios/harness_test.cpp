@@ -254,10 +254,11 @@ TEST(Conditions, AQuantityWithoutAValueMakesEveryComparisonFalse) {
 }
 
 // A run asks its conditions after every frame through a watch that skips what cannot have changed.
-// Whatever changes between passes, and whatever the library changes in the middle of one (after
-// Forget), the watch must say what evaluating the condition afresh says, and a condition it calls
-// unchanged must be exactly as far from holding as before. Sixty-four quantities and more share a
-// bit; a dropped condition leaves the others that name its quantities as they were.
+// Whatever changes, between frames or in the middle of a pass (the library writing the panel while
+// the driver acts, after Forget), the watch must say what evaluating the condition afresh says, and a condition
+// it calls unchanged since the last Begin must be exactly as far from holding as it was there.
+// Sixty-four quantities and more share a bit; a dropped condition leaves the others that name its
+// quantities as they were.
 TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
     std::vector<std::string> texts = {
         "mode == 6 and speed > 20",
@@ -288,6 +289,7 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
     o.panel = panel;
     o.sound = sound;
     std::vector<Condition::Miss> lastMiss(conds.size());
+    std::vector<bool> atBegin(conds.size(), false);  // lastMiss is of the state Begin saw
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
@@ -320,16 +322,18 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
         const bool midway = next(10) == 0;
         for (size_t i = 0; i < conds.size(); ++i) {
             if (dropped[i]) continue;
+            const bool changedMidway = midway && i >= conds.size() / 2;
             if (midway && i == conds.size() / 2) {
                 watch.Forget();
                 change();
             }
             const Condition::Miss miss = conds[i].Distance(o);
-            if (!midway && !watch.Changed(i) && pass > 0) {
+            if (!changedMidway && atBegin[i] && !watch.Changed(i)) {
                 EXPECT_EQ(miss.failing, lastMiss[i].failing) << texts[i] << " at pass " << pass;
                 EXPECT_EQ(miss.distance, lastMiss[i].distance) << texts[i] << " at pass " << pass;
             }
             lastMiss[i] = miss;
+            atBegin[i] = !changedMidway;
             ASSERT_EQ(watch.Holds(i, o), conds[i].Holds(o)) << texts[i] << " at pass " << pass;
         }
     }
