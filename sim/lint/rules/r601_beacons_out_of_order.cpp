@@ -43,7 +43,11 @@ or table.
 ### Why is this bad?
 The train reads beacons in the order it passes them, whatever order they are listed in. A
 route list is written along the line, so a position that goes backwards is most often a typo
-(a digit dropped or swapped) that puts a beacon kilometres from where it belongs.
+(a digit dropped or swapped) that puts a beacon kilometres from where it belongs. In this rule's
+fixture the approach beacon listed last, at 100500 m, lights the approach lamp before the rain
+listed before it begins at 101000 m
+[lint/R601_beacons_out_of_order: `panel[45] == 1 and drops == 0 and position > 100500 and position < 101000`]
+[lint/R601_beacons_out_of_order: `drops > 0 and position > 101000`].
 
 ### Example
 ```toml
