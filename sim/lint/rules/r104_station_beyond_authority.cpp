@@ -73,7 +73,10 @@ Under cab signalling the train may go only as far as its movement authority. If 
 a station extends the authority to its stop, the ATO brakes the train to a stand short of the
 last authority end (about 10 m short in this example's run) and holds it there, panel 201
 showing 4 ("held at the authority end"): it never reaches the platform. An authority end less
-than 10 m short of the stop is R105's case: there the train creeps on past it.
+than 10 m short of the stop is R105's case: there the train creeps on past it. A line that gives
+no authority at all leaves the cab in standby (mode 16) and the ATO never ready to start
+[lint/cases/R104_no_authority: `mode == 16 and time > 100`]
+[lint/cases/R104_no_authority: never `mode == 6`] [lint/cases/R104_no_authority: never `panel[33] == 1`].
 
 ### Example
 ```toml
