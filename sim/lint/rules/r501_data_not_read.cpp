@@ -51,7 +51,11 @@ and type 11 with a negative `data`, which is taken as a negative line speed.
 
 ### Why is this bad?
 None of these is an error to the library: it ignores the value, and the train passes the beacon
-as if it were not there. A negative line speed is not ignored but taken as it is: under a
+as if it were not there: past a type-2 beacon with `data` 7, rain 150 and a type-9 beacon the
+ATO runs on at the line speed
+[lint/cases/R501_values_nothing_reads: `position > 101100 and mode == 6 and permitted == 80 and speed > 80`]
+to the next station [lint/cases/R501_values_nothing_reads: `station == 2 and speed == 0`], and no
+rain falls [lint/cases/R501_values_nothing_reads: never `drops > 0`]. A negative line speed is not ignored but taken as it is: under a
 permitted -5 km/h the ATO holds the train at a stand with brake 7
 [lint/cases/R501_negative_line_speed_ato: `panel[201] == 1 and brake == 7 and speed == 0 and permitted == -5 and time > 100`]
 [lint/cases/R501_negative_line_speed_ato: never `speed > 0`], and a train driven off by hand

@@ -57,7 +57,11 @@ fixture the ATO stops at Harbour 5 m past 99250 m: panel 22 shows 0 while the do
 [lint/R701_door_indication_missed: never `panel[22] == 8`], and 10 only for the moment the
 train runs through 99249..99251 m on its way in
 [lint/R701_door_indication_missed: `panel[22] == 10 and speed > 3`]
-[lint/R701_door_indication_missed: never `panel[22] == 10 and speed == 0`].
+[lint/R701_door_indication_missed: never `panel[22] == 10 and speed == 0`]. A station at the
+location itself with the usual door window of 5 m lets a driver stop off: at rest 2.75 m short,
+the doors open and panel 22 stays 0
+[lint/cases/R701_door_window_too_wide: `station == 1 and doors == open and speed == 0 and panel[22] == 0`]
+[lint/cases/R701_door_window_too_wide: never `panel[22] == 8`].
 
 ### Example
 ```toml
