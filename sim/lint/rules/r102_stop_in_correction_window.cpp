@@ -41,7 +41,7 @@ does not stop the train: it trips only 10 km/h above what it permits, so the ATO
 at the stop position, is braked to walking pace at the fixed location and creeps the rest of
 the way. This rule's fixture passes 104205 m at 4 km/h, creeps the 195 m to the platform at
 1.3 to 2.4 km/h under a permitted speed of 1 km/h, with no intervention, and stops there
-382 s later
+382 s after passing the fixed location
 [lint/R102_stop_in_correction_window: `position > 104210 and position < 104390 and permitted <= 1 and speed > 1 and speed < 2.5`]
 [lint/R102_stop_in_correction_window: never `position > 104210 and speed > 2.5`]
 [lint/R102_stop_in_correction_window: never `mode == 10`]
