@@ -19,6 +19,8 @@ void ChannelRecorder::AfterFrame(int64_t frame, double time, double position, co
     lastTime_ = time;
     lastPosition_ = position;
     Take(frame, panel, sound);
+    panelChanged_ = panelSinceFrame_;
+    panelSinceFrame_ = false;
     for (int i = 0; i < kVehicleSlots; ++i) {
         if (vehicle[i] != held_[kVehicleBase + i]) {
             held_[kVehicleBase + i] = vehicle[i];
@@ -49,6 +51,7 @@ void ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* s
                         if (now[i] == held[i]) continue;
                         held[i] = now[i];
                         changes_.push_back(ChannelChange{frame, base + i, now[i]});
+                        panelSinceFrame_ |= half == 0;
                         if (half == 1 && now[i] == kSoundPlayOnce && triggerCount_ < kChannelCount)
                             triggers_[triggerCount_++] = i;
                     }

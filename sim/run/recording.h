@@ -42,6 +42,9 @@ public:
     // After a frame, before the event handlers: the host starts every sound triggered once and
     // leaves kSoundContinue in its entry; logged at the next frame, with the handlers' writes.
     void TakeTriggers(int64_t nextFrame, int32_t* sound);
+    // Whether an entry of the panel changed between the frame before the last and the last one
+    // (the event handlers' writes between them included).
+    bool PanelChanged() const { return panelChanged_; }
 
     // Every change, in the order taken; and for every frame that changed something, where it was.
     std::vector<ChannelChange>& Changes() { return changes_; }
@@ -57,6 +60,8 @@ private:
     std::vector<FramePlace> places_;
     int triggers_[cabsignal::kChannelCount];  // sound entries that became 1 since the last take
     int triggerCount_ = 0;
+    bool panelSinceFrame_ = false;  // a panel entry changed since the last AfterFrame
+    bool panelChanged_ = false;
     double lastTime_ = 0.0, lastPosition_ = 0.0;
 };
 

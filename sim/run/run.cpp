@@ -112,6 +112,10 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     }
 
     uint64_t callsAfterFrame = 0;
+    // What the cab shows, read off the panel; again only after a frame that changed it.
+    int mode = 0;
+    double permitted = 0.0, target = 0.0;
+    int drops = 0;
     for (int64_t n = 0;; ++n) {
         const int64_t t = frameTime(n);
         ATS_VEHICLESTATE st{};
@@ -128,9 +132,18 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         arrays.Check(ts, n, res.contract);
         ++res.frames;
 
+        const int32_t vehicle[kVehicleSlots] = {out.brake,        out.power,       obs.driverBrake,
+                                                obs.driverPower,  out.reverser,    obs.doorsOpen ? 1 : 0,
+                                                static_cast<int32_t>(st.brakeCylinderPressure)};
+        recorder.AfterFrame(n, ts, st.location, panel, sound, vehicle);
+
         // What the cab shows after this frame.
-        const int mode = ShownMode(panel);
-        const double permitted = ShownPermitted(mode, panel);
+        if (n == 0 || recorder.PanelChanged()) {
+            mode = ShownMode(panel);
+            permitted = ShownPermitted(mode, panel);
+            target = ShownTarget(panel);
+            drops = ShownDrops(panel);
+        }
         obs.time = ts;
         obs.position = st.location;
         obs.speed = st.speed;
@@ -140,13 +153,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.reverser = out.reverser;
         obs.mode = mode;
         obs.permitted = permitted;
-        obs.drops = ShownDrops(panel);
-        const int32_t vehicle[kVehicleSlots] = {out.brake,        out.power,       obs.driverBrake,
-                                                obs.driverPower,  out.reverser,    obs.doorsOpen ? 1 : 0,
-                                                static_cast<int32_t>(st.brakeCylinderPressure)};
-        recorder.AfterFrame(n, ts, st.location, panel, sound, vehicle);
-        const ShownFrame shown{n, t - startMs, ts, st, out, panel, sound, mode, permitted, ShownTarget(panel), obs,
-                               recorder};
+        obs.drops = drops;
+        const ShownFrame shown{n, t - startMs, ts, st, out, panel, sound, mode, permitted, target, obs, recorder};
         stops.Frame(shown);
         beacons.Frame(shown);
         interventions.Frame(shown);

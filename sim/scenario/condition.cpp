@@ -264,6 +264,7 @@ bool ConditionWatch::Evaluate(Entry& e, const Observation& o) {
         if (e.failed == kNone || !tests_[k].continual) e.failed = k;
         if (!tests_[k].continual) break;
     }
+    e.failedBit = e.failed != kNone ? tests_[e.failed].bit : 0;
     return e.failed == kNone;
 }
 

@@ -106,8 +106,7 @@ public:
     bool StillFails(size_t i, const Observation& o) const {
         const Entry& e = entries_[i];
         if (e.failed == kNone) return false;
-        const Test& t = tests_[e.failed];
-        return (changed_ & t.bit) == 0 || !Passes(t, o);
+        return (changed_ & e.failedBit) == 0 || !Passes(tests_[e.failed], o);
     }
     // Notes which quantities changed since the last Begin (all, at the first).
     void Begin(const Observation& o);
@@ -150,6 +149,7 @@ private:
         uint64_t names = 0;           // the bits of every quantity it names
         uint32_t first = 0, end = 0;  // its tests
         uint32_t failed = kNone;      // a test that failed at the last evaluation
+        uint64_t failedBit = 0;       // its quantity's bit
     };
     static bool Passes(const Test& t, const Observation& o) {
         const double v = Condition::Value(t.term, o);
