@@ -137,6 +137,15 @@ std::string Page() {
     // statement names a scenario and the condition that shows it, as the guides do; the guides'
     // test runs them.
     o << "\n### Panels that show more than their name\n\n"
+         "- **Panel " << cabsignal::kPanelMode
+      << "** shows the mode group, but not always the protection's: an overspeed trip on the line\n"
+         "  speed or on the curve to a lower one shows 6, as cab signalling does, while the mode-code\n"
+         "  digits (panels " << cabsignal::kPanelModeHundreds << " and " << cabsignal::kPanelModeTens
+      << ") show 10 and the brake is 9 [overspeed: `mode == 10 and panel[21] == 6 and panel[223] == 1 and panel[224] == 0 and brake == 9`];\n"
+         "  a trip from restricted driving or standby shows 10 [restricted: `mode == 10 and panel[21] == 10`]. In cab\n"
+         "  signalling it shows 12 once the signal ahead shows 1 (stop ahead), and still after the signal\n"
+         "  clears [scenarios/standing_cab: `mode == 6 and panel[21] == 12 and panel[110] == 6`].\n"
+         "  cabsim's `mode` (conditions, the trace's `mode` column, the summary) is the mode-code digits'.\n"
          "- **Panel " << cabsignal::kPanelSequenceLamp3
       << "** is lit at every moment no lamp sequence runs, from the first frame on: on a line\n"
          "  without a type-6 beacon it never goes dark [three_stations: `time < 0.1 and panel[64] == 1`]\n"
