@@ -62,5 +62,7 @@ elseif(WIN32)
                             NAMES chromium chromium-browser)
         cabsignal_find_tool(CABSIGNAL_PLAYWRIGHT_CORE "the npm package playwright-core (tests/drive)"
                             "the package test's drive page" FILE ${playwright_core})
+        cabsignal_find_tool(CABSIGNAL_PYTHON "Debian's python3 (/usr/bin/python3)" "the Windows sweep tests"
+                            IN_USR_BIN python3)
     endif()
 endif()

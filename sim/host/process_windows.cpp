@@ -32,10 +32,28 @@ std::wstring Quoted(const std::wstring& arg) {
     return out + L"\"";
 }
 
+// The job every child is started in. Its one handle is this process's own (not inherited), and
+// the system closes it however the process ends, Ctrl+C and being killed outright included: the
+// job then ends every process in it, the children's own children too, which are in it from birth.
+// nullptr when the system gives no job: the children are then not tied.
+HANDLE ChildJob() {
+    static const HANDLE job = [] {
+        HANDLE j = CreateJobObjectW(nullptr, nullptr);
+        if (j == nullptr) return j;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            CloseHandle(j);
+            return HANDLE{nullptr};
+        }
+        return j;
+    }();
+    return job;
+}
+
 }  // namespace
 
-// Not yet on Windows: there a child outlives a parent that is killed outright (a job object that
-// ends its processes when closed would tie them).
+// Nothing to do in the child: its parent put it in a job that ends with the parent (RunChild).
 void EndWithParent() {}
 
 std::string SelfPath() {
@@ -66,13 +84,19 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd(line.begin(), line.end());
     cmd.push_back(L'\0');
-    const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &si, &pi);
+    // Started suspended, so that it is in the job before it runs a single instruction (and before
+    // it can start a process of its own outside it).
+    const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                                        nullptr, nullptr, &si, &pi);
     CloseHandle(out);
     if (!started) {
         r.describe = "cannot start " + argv[0] + ": error " + std::to_string(GetLastError());
         return r;
     }
+    // A system that refuses the job (one without nested jobs, with this process in a job of its
+    // own) still runs the child, untied as before.
+    if (HANDLE job = ChildJob(); job != nullptr) AssignProcessToJobObject(job, pi.hProcess);
+    ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
     const DWORD waited = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeoutSeconds * 1000.0));
     if (waited != WAIT_OBJECT_0) {

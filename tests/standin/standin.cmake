@@ -28,6 +28,7 @@ set(CABSIGNAL_STANDIN_FAULTS
     "quick_exit|-|all"
     "exit_process|-|windows"
     "hang|-|all"
+    "late_file|-|all"
     "int_max|-|all"
     "version|-|all"
     "chatty|-|all"

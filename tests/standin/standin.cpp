@@ -21,10 +21,12 @@
 #include <windows.h>
 [[maybe_unused]] static void PauseASecond() { Sleep(1000); }
 [[maybe_unused]] static void PauseMicroseconds(unsigned us) { Sleep((us + 999) / 1000); }
+[[maybe_unused]] static unsigned long ProcessId() { return GetCurrentProcessId(); }
 #else
 #include <unistd.h>
 [[maybe_unused]] static void PauseASecond() { sleep(1); }
 [[maybe_unused]] static void PauseMicroseconds(unsigned us) { usleep(us); }
+[[maybe_unused]] static unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 #endif
 
 #if defined(FAULT_CDECL)
@@ -52,6 +54,17 @@ HandleOutput handles{};
     volatile int32_t* volatile nowhere = nullptr;
     *nowhere = 1;
 }
+
+#if defined(FAULT_LATE_FILE)
+// An empty file <what>-<process id> in the folder that CABSIGNAL_STANDIN_MARKS names, if any.
+void Mark(const char* what) {
+    const char* folder = std::getenv("CABSIGNAL_STANDIN_MARKS");
+    if (folder == nullptr) return;
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/%s-%lu", folder, what, ProcessId());
+    if (std::FILE* f = std::fopen(path, "wb")) std::fclose(f);
+}
+#endif
 
 #if defined(FAULT_OVERFLOW)
 int Deeper(int n) {
@@ -154,6 +167,15 @@ ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* hostPanel, int32_t
 #elif defined(FAULT_HANG)
     if (hostile)
         for (;;) PauseASecond();
+#elif defined(FAULT_LATE_FILE)
+    // Still at work a while after it started, as a long run is: the second mark is left only by
+    // a process that nothing ended in the meantime.
+    if (frames == 1) {
+        Mark("started");
+        PauseASecond();
+        PauseASecond();
+        Mark("late");
+    }
 #elif defined(FAULT_PAST_ARRAYS)
     // One entry past the end of the panel array and one before the sound array.
     if (hostile) hostPanel[256] = 1, hostSound[-1] = 7;

@@ -113,3 +113,17 @@ add_test(NAME ${tag}.compare.other_width_needs_its_cabsim
             -DEXPECT_RC=2 "-DEXPECT_ERR=cabsignal(64)?\\.dll: a (32|64)-bit DLL, run by cabsim(64)?\\.exe, which is not at"
             -P ${PROJECT_SOURCE_DIR}/tests/scenarios/check_run.cmake)
 set_tests_properties(${tag}.compare.other_width_needs_its_cabsim PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+
+# A sweep whose cabsim is killed outright while its variants run: the job its children are in
+# ends them with it, as a parent's death ends them on POSIX (the stand-in's late marks show any
+# that went on). "finished" shows that the stand-in leaves them when left alone.
+if(CABSIGNAL_PYTHON)
+    cabsignal_standin(sweep_late_file late_file FOREIGN)
+    foreach(case finished killed)
+        add_test(NAME ${tag}.sweep.stopped.${case}
+            COMMAND ${CABSIGNAL_PYTHON} ${PROJECT_SOURCE_DIR}/tests/sweep/stop_check.py ${case}
+                    ${out}/sweep_stopped_${case} $<TARGET_FILE:sweep_late_file>
+                    ${PROJECT_SOURCE_DIR}/tests/hostile/base.toml ${wine_cabsim})
+        set_tests_properties(${tag}.sweep.stopped.${case} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
+    endforeach()
+endif()
