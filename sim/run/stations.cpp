@@ -62,7 +62,8 @@ void StationStops::Route(Gap& g) {
         g.observed.station = static_cast<int>(next_) + 1;
         closeAt_ = LaterMs(g.nextMs, stn.dwell);
     } else if (x > stn.stop + stn.window) {
-        ++next_;  // overrun: the doors stay shut and the station counts as missed
+        res_[next_].overrun = g.time;  // the doors stay shut and the station counts as missed
+        ++next_;
     }
 }
 

@@ -1,7 +1,8 @@
 // What the guides show cabsim printing is what it prints: a block of summary output in
 // docs/routes.md or docs/driving.md (a fenced block whose lines are indented, as the summary's
 // are) must appear line for line in the summary of the scenario named last before it as
-// `cabsim scenarios/NAME.toml`, run through the library this tree built.
+// `cabsim scenarios/NAME.toml` (or `cabsim tests/scenarios/NAME.toml`), run through the library
+// this tree built.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,7 +28,7 @@ struct Shown {
 
 std::vector<Shown> SummaryBlocks(const std::string& doc) {
     std::ifstream in(std::string(CABSIM_DOCS_DIR) + "/" + doc);
-    const std::regex named(R"(`cabsim scenarios/([a-z_0-9]+)\.toml`)");
+    const std::regex named(R"(`cabsim ((tests/)?scenarios/[a-z_0-9]+)\.toml`)");
     std::vector<Shown> blocks;
     std::string line, scenario;
     bool code = false;
@@ -49,7 +50,7 @@ std::vector<Shown> SummaryBlocks(const std::string& doc) {
 }
 
 std::string Summary(const std::string& name) {
-    const Scenario s = ReadScenario(std::string(CABSIM_SCENARIO_DIR) + "/" + name + ".toml");
+    const Scenario s = ReadScenario(std::string(CABSIM_TESTS_DIR) + "/../" + name + ".toml");
     Results res;
     std::string error;
     if (!RunOnBuiltLibrary(s, res, error)) return "cannot run " + name + ": " + error;
@@ -73,7 +74,7 @@ TEST(GuidesOutput, EverySummaryBlockIsWhatTheRunPrints) {
             for (const std::string& l : b.lines) block += l + "\n";
             const std::string printed = Summary(b.scenario);
             EXPECT_NE(printed.find(block), std::string::npos)
-                << "the block is not what `cabsim scenarios/" << b.scenario << ".toml` prints:\n"
+                << "the block is not what `cabsim " << b.scenario << ".toml` prints:\n"
                 << block << "--- it prints:\n"
                 << printed;
             ++checked;
