@@ -118,8 +118,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     int mode = 0;
     double permitted = 0.0, target = 0.0;
     int drops = 0;
-    for (int64_t n = 0;; ++n) {
-        const int64_t t = frameTime(n);
+    for (int64_t n = 0, t = frameTime(0);; ++n) {
         ATS_VEHICLESTATE st{};
         st.location = train.Position();
         st.speed = train.Speed();
@@ -178,6 +177,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         // Between this frame and the next: the train moves, then the route and the driver act.
         const int64_t tn = frameTime(n + 1);
         train.Step(static_cast<double>(tn - t) / 1000.0, out.brake, out.power, out.reverser);
+        t = tn;  // the next frame's host clock
         const double x = train.Position();
         const float v = train.Speed();
         const double tns = static_cast<double>(tn - startMs) / 1000.0;

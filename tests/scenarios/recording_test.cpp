@@ -46,6 +46,53 @@ TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
     EXPECT_EQ(rec.Places()[0].frame, 1);
 }
 
+// The recorder compares the arrays level by level (quarters, blocks of 16, pairs): a change is
+// seen wherever it lies, alone, beside others across every boundary, or in both arrays at once;
+// and the panel counts as changed after a frame exactly when one of its entries was logged since
+// the frame before, the event handlers' writes included.
+TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
+    ChannelRecorder rec;
+    Host h;
+    int64_t frame = 0;
+    rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    for (int i = 0; i < kChannelCount; ++i) {
+        for (const bool panel : {true, false}) {
+            const size_t from = rec.Changes().size();
+            int32_t* a = panel ? h.panel : h.sound;
+            a[i] += 7;
+            rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+            const std::vector<ChannelChange> want = {{frame, (panel ? 0 : kSoundBase) + i, a[i]}};
+            EXPECT_EQ(Since(rec, from), want) << (panel ? "panel " : "sound ") << i;
+            EXPECT_EQ(rec.PanelChanged(), panel) << (panel ? "panel " : "sound ") << i;
+            ++frame;
+        }
+    }
+    struct Case {
+        const char* what;
+        std::vector<int> panel, sound;  // entries changed in the frame
+    } cases[] = {
+        {"a pair, a block and a quarter boundary at once", {1, 2, 15, 16, 63, 64}, {}},
+        {"the first and the last entry of both arrays", {0, 255}, {0, 255}},
+        {"every entry of one block", {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47}, {}},
+        {"the sounds alone", {}, {100, 101, 190}},
+    };
+    for (const Case& c : cases) {
+        const size_t from = rec.Changes().size();
+        std::vector<ChannelChange> want;
+        for (int i : c.panel) want.push_back({frame, i, h.panel[i] += 3});
+        for (int i : c.sound) want.push_back({frame, kSoundBase + i, h.sound[i] += 3});
+        rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+        EXPECT_EQ(Since(rec, from), want) << c.what;
+        EXPECT_EQ(rec.PanelChanged(), !c.panel.empty()) << c.what;
+    }
+    rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    EXPECT_FALSE(rec.PanelChanged()) << "a frame that changed nothing";
+    h.panel[80] = 55;  // an event handler writes the wiper panel between frames
+    rec.BeforeFrame(frame, h.panel, h.sound);
+    rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    EXPECT_TRUE(rec.PanelChanged()) << "written between frames, unchanged by the frame";
+}
+
 TEST(ChannelRecording, EveryOnceTriggerIsSeenAtTheFrameItWasWritten) {
     ChannelRecorder rec;
     Host h;
