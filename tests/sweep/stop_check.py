@@ -109,7 +109,7 @@ if case in ("interrupted", "ctrl_c"):
     expect(sweep.returncode == -signal.SIGINT, f"exit {sweep.returncode}, not the interrupt's\n{stderr}")
     expect("cabsim sweep: stopped; no output was written" in stderr, "the message: " + stderr)
     expect(stdout == "", "a summary after an interrupt: " + stdout)
-    expect(not os.path.exists(results), f"{results} was left: {os.listdir(results)}")
+    expect(not os.path.exists(results), f"{results} was left behind")
     expect(os.listdir(scratch) == [], f"scratch left in TMPDIR: {os.listdir(scratch)}")
 
 # Long enough for any variant left running to leave its late mark.
