@@ -22,6 +22,7 @@
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/scenario/scenario.h"
+#include "sim/scenario/vehicle_fields.h"
 #include "sim/report/json.h"
 #include "sim/sweep/page.h"
 #include "sim/sweep/plan.h"
@@ -154,6 +155,19 @@ struct SettledOnStop {
     SettledOnStop& operator=(const SettledOnStop&) = delete;
 };
 
+// The vehicle's fields a sweep varies, a line each with the form it takes, from the table that
+// defines them.
+std::string VehicleFieldsHelp() {
+    std::string text = "Vehicle fields (any other number of the scenario varies as well):\n";
+    for (const VehicleField& f : kVehicleFields) {
+        if (f.shape == VehicleField::Count) continue;
+        std::string field = std::string("  vehicle.") + f.name + (f.shape == VehicleField::Number ? "=" : "*=");
+        field.resize(std::max<size_t>(field.size() + 1, 30), ' ');
+        text += field + f.what + "\n";
+    }
+    return text + "\n";
+}
+
 JunitSuite VariantSuite(const Sweep& s, size_t i) {
     const VariantResult& v = s.variants[i];
     JunitSuite suite;
@@ -184,6 +198,7 @@ int SweepCommand(int argc, char** argv) {
         "library in a child process of its own, on every core.",
         "cabsim sweep"};
     app.footer(
+        VehicleFieldsHelp() +
         "Outputs: --out DIR writes DIR/sweep.html (the report), DIR/sweep.csv and DIR/sweep.json (one row per variant, "
         "with the command that reruns it alone) and DIR/runs/ (the run reports of the worst variants).\n"
         "Many machines: --plan prints one self-contained command per variant; run them anywhere, then "
