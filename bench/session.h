@@ -1,5 +1,6 @@
 // A host for measuring the core: the host's guarded arrays, a uniform train (sim/vehicle) that moves
-// under the handles the plug-in returns, and the driver's and the route's actions. Shared by the
+// under the handles the plug-in returns by the generated sessions' own host step
+// (sim/session/host_step.h), and the driver's and the route's actions. Shared by the
 // benchmarks and by the instruction-count driver run under callgrind.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "plugin/confload.h"
 #include "protection/protection.h"
 #include "sim/session/host_array.h"
+#include "sim/session/host_step.h"
 #include "sim/vehicle/vehicle.h"
 #include "windshield/windshield.h"
 
@@ -82,13 +84,7 @@ public:
         return out;
     }
 
-    void Move(int32_t gap) {
-        train_.Step(gap / 1000.0, out.brake, out.power, driverReverser);
-        st.location = train_.Position();
-        st.speed = train_.Speed();
-        st.brakeCylinderPressure = train_.Pressure();
-        st.time += gap;
-    }
+    void Move(int32_t gap) { cabsim::HostStep(train_, st, gap, out, driverReverser); }
 
     // ---- the route ----
     void Beacon(int32_t type, int32_t signal, float distance, int32_t data) {

@@ -1,22 +1,35 @@
-// Coverage-guided fuzzing of the core: each input is a sequence of host calls (see sequence.h),
-// run from the load-time state with every invariant checked after every call.
+// Coverage-guided fuzzing of the core: each input is the byte source of an arbitrary generated
+// host session, run from the load-time state with the host's array checks and the core's
+// invariants observed after every call.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include "fuzz/sequence.h"
+#include "plugin/atsplugin.h"
+#include "sim/session/core_checks.h"
+#include "sim/session/core_target.h"
+#include "sim/session/observers.h"
 
 namespace {
 // Bounds one input's cost: a drive step runs up to 256 frames.
-constexpr uint64_t kMaxCallsPerInput = 20000;
-cabsignal::fuzz::Harness harness;
+constexpr int64_t kMaxCallsPerInput = 20000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    harness.Start();
-    cabsim::BufferSource src(data, size);
-    harness.Run(src, kMaxCallsPerInput);
-    if (harness.failed()) {
-        std::fprintf(stderr, "invariant broken %s\n", harness.message());
+    cabsignal::ResetAllModules();
+    cabsim::CoreTarget core;
+    cabsim::BufferSource bytes(data, size);
+    cabsim::SessionPlan plan;
+    plan.calls = kMaxCallsPerInput;
+    plan.values = cabsim::Values::Arbitrary;
+    cabsim::Session session(core, plan, bytes);
+    cabsim::BoundsObserver bounds;
+    cabsim::StaleObserver stale;
+    cabsim::CoreInvariants invariants;
+    session.Run({&bounds, &stale, &invariants});
+    for (const std::string* failure : {&bounds.failure, &stale.failure, &invariants.failure}) {
+        if (failure->empty()) continue;
+        std::fprintf(stderr, "invariant broken: %s\n", failure->c_str());
         std::abort();
     }
     return 0;

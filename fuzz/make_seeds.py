@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the fuzzer's seed corpus (fuzz/corpus/): short call sequences that reach the deep
-states of a run, in the byte format of fuzz/sequence.h. Run it again after changing that format."""
+states of a run, in the byte format of the arbitrary generated host sessions
+(sim/session/arbitrary.cpp). Run it again after changing that format; tests/session checks that
+every seed still reaches the state it is written for."""
 import pathlib
 
 # Byte values that select a step (indices into kOpTable).

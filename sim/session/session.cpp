@@ -1,6 +1,5 @@
 #include "sim/session/session.h"
 
-#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -8,16 +7,10 @@
 #include <limits>
 
 #include "plugin/interface.h"
-#include "sim/host/guard.h"
+#include "sim/session/call.h"
+#include "sim/session/host_step.h"
 
 namespace cabsim {
-
-namespace {
-// The host clock is a 32-bit integer that wraps.
-int32_t Later(int32_t t, int64_t ms) {
-    return static_cast<int32_t>(static_cast<uint32_t>(t) + static_cast<uint32_t>(ms));
-}
-}  // namespace
 
 
 const char* ValuesName(Values v) {
@@ -26,16 +19,12 @@ const char* ValuesName(Values v) {
         case Values::Hostile: return "hostile values";
         case Values::TimeBackwards: return "the clock going backwards";
         case Values::Everything: return "hostile values and the clock going backwards";
+        case Values::Arbitrary: return "arbitrary calls";
     }
     return "?";
 }
 
 int64_t SessionCalls(int strictness) { return int64_t{40000} << (strictness - 1); }
-
-Session::Session(Plugin& plugin, const SessionPlan& plan)
-    : ownTarget_(std::in_place, plugin), plugin_(*ownTarget_), plan_(plan), seeded_(plan.seed), values_(&seeded_) {
-    FillArrays();
-}
 
 Session::Session(CallTarget& target, const SessionPlan& plan, ValueSource& values)
     : plugin_(target), plan_(plan), seeded_(plan.seed), values_(&values) {
@@ -82,25 +71,12 @@ void Session::DescribeTo(char* text, size_t size) const {
     }
 }
 
-template <class F>
-void Session::Call(const char* name, F&& f) {
-    if (Done()) return;
-    ++call_;
-    name_ = name;
-    for (SessionObserver* o : *observers_) o->Before(*this);
-    DescribeTo(described_, sizeof described_);
-    Guard::Enter(described_);
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    callNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-    Guard::Leave();
-    for (SessionObserver* o : *observers_)
-        if (!o->After(*this)) stop_ = true;
-    frame_ = false;
-}
-
 int64_t Session::Run(const std::vector<SessionObserver*>& observers) {
     observers_ = &observers;
+    if (plan_.values == Values::Arbitrary) {
+        while (!Done() && !values_->done()) ArbitraryStep();
+        return call_;
+    }
     Call("Load", [&] { plugin_.Load(); });
     // Half the sessions send the vehicle record before Initialize, half after.
     vehicleRecord_ = ATS_VEHICLESPEC{plan_.vehicle.brake, plan_.vehicle.power, {plan_.vehicle.brake, 1, 1}};
@@ -151,7 +127,9 @@ void Session::ElapseNow() {
     framePanel_ = nextPanel_;
     frameSound_ = nextSound_;
     const ATS_VEHICLESTATE st = st_;
-    Call("Elapse", [&] { out_ = plugin_.Elapse(st, arrays_[framePanel_].data(), arrays_[frameSound_].data()); });
+    int32_t* panel = framePanel_ < 0 ? nullptr : arrays_[framePanel_].data();
+    int32_t* sound = frameSound_ < 0 ? nullptr : arrays_[frameSound_].data();
+    Call("Elapse", [&] { out_ = plugin_.Elapse(st, panel, sound); });
 }
 
 // One frame of a host loop: the clock advances by `gapMs`, the train moves under the handles
@@ -164,12 +142,7 @@ void Session::Frame(int32_t gapMs) {
                           std::fabs(st_.location) <= 1e8;
         train_.Place(sane ? st_.location : 0.0, sane ? st_.speed : 0.0);
     }
-    train_.Step(gapMs / 1000.0, out_.brake, out_.power, driverReverser_);
-    st_.location = train_.Position();
-    st_.speed = train_.Speed();
-    st_.brakeCylinderPressure = train_.Pressure();
-    // Keep clear of the wrap of the 32-bit clock: that is a step backwards, for its own check.
-    if (st_.time < std::numeric_limits<int32_t>::max() - 1000000) st_.time = Later(st_.time, gapMs);
+    HostStep(train_, st_, gapMs, out_, driverReverser_);
     ElapseNow();
 }
 
@@ -292,7 +265,7 @@ void Session::Step() {
             arg_ = PlausibleInt(0, 2);
             Call("HornBlow", [&] { plugin_.HornBlow(arg_); });
             break;
-        case 25: Call("GetPluginVersion", [&] { (void)plugin_.GetPluginVersion(); }); break;
+        case 25: Call("GetPluginVersion", [&] { version_ = plugin_.GetPluginVersion(); }); break;
         case 26:
             if (U8() < 16) {
                 arg_ = PlausibleInt(0, 2);

@@ -2,14 +2,15 @@
 // them: load, vehicle record, Initialize, then frames with the train moving under the returned
 // handles, handles, keys, doors, signals and beacons between them, now and then an Initialize
 // mid-run or new host arrays. The values are plausible, hostile (NaN, infinities, huge
-// positions, unknown keys and beacon types) or plausible with the clock going backwards.
-// Observers see every call before and after it is made. The calls go to a loaded library or,
+// positions, unknown keys and beacon types) or plausible with the clock going backwards; or any
+// call in any order with any argument (the fuzzer's sessions). Observers see every call before and
+// after it is made. The calls go to a loaded library or,
 // through the same seam, to the core linked into the program (sim/session/core_target.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ enum class Values {
     Hostile,        // plus NaN, infinities, huge and negative values, unknown keys and beacons
     TimeBackwards,  // plausible, but the host clock jumps back now and then
     Everything,     // hostile values and the clock going backwards
+    // Any of the sixteen calls in any order with any argument, from the load-time state (no
+    // start-up of its own): Dispose and Load mid-run, null and repeated arrays, any clock, and
+    // the driver's and the route's actions that reach deep states (cab signalling, ATO runs,
+    // heavy rain) from short inputs. The byte format of the fuzzer's corpus (fuzz/make_seeds.py).
+    Arbitrary,
 };
 const char* ValuesName(Values v);
 
@@ -114,7 +120,7 @@ public:
     int32_t driverReverser() const { return driverReverser_; }
     bool vehicleSent() const { return vehicleSent_; }
     // The arrays the host passes at the current frame (or passed at the last one), by number;
-    // -1 before the first frame.
+    // -1 before the first frame, or when that frame passed no array.
     int panelArray() const { return framePanel_; }
     int soundArray() const { return frameSound_; }
     const GuardedArray& array(int i) const { return arrays_[i]; }
@@ -124,6 +130,7 @@ public:
     std::string Describe() const;
     void DescribeTo(char* text, size_t size) const;
     int64_t callNs() const { return callNs_; }  // how long the current call took
+    int32_t version() const { return version_; }  // returned by the last GetPluginVersion
 
 private:
     template <class F>
@@ -142,16 +149,24 @@ private:
     void Brake(int32_t n);
     void Reverser(int32_t n);
     void NewArray();
+    void ArbitraryStep();
+    void ArbitraryFrame();
+    void StandStill();
+    int ArbitraryArray(uint8_t choice) const;
     int32_t PlausibleInt(int32_t lo, int32_t hi);
     int32_t HostileInt();
     float HostileFloat();
     double HostileDouble();
+    int32_t AnyInt();
+    float AnyFloat();
+    double AnyDouble();
+    uint32_t Raw32();
     int32_t AheadMetre(int32_t ahead) const;
     bool hostile() const { return plan_.values == Values::Hostile || plan_.values == Values::Everything; }
     bool backwards() const { return plan_.values == Values::TimeBackwards || plan_.values == Values::Everything; }
     uint8_t U8() { return values_->u8(); }
 
-    std::optional<TargetOf<Plugin>> ownTarget_;  // when made for a loaded library
+    std::unique_ptr<CallTarget> ownTarget_;  // when made for a loaded library
     CallTarget& plugin_;
     SessionPlan plan_;
     RandomSource seeded_;     // the plan's seed, when no other source is given
@@ -171,6 +186,7 @@ private:
     bool frame_ = false;
     bool stop_ = false;
     int64_t callNs_ = 0;
+    int32_t version_ = 0;
     char described_[256] = {};  // the current call, for the guard's note
     int32_t arg_ = 0;           // the current call's integer argument
     ATS_BEACONDATA beacon_{};   // or its beacon

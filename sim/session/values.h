@@ -1,6 +1,6 @@
 // What generated host sessions draw their calls from: a byte source (the fuzz input, or a seeded
-// generator) and the edge values a hostile host passes. The validator's sessions and the fuzzer's
-// decoder draw from these same sources.
+// generator) and the edge values a hostile host passes. Every kind of session draws from these,
+// the validator's, the fuzzer's and the benchmarks' driver alike.
 #pragma once
 
 #include <cstddef>

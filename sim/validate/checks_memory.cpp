@@ -2,11 +2,11 @@
 // (hostile-values, time-backwards).
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "sim/validate/alloc_count.h"
 #include "sim/validate/checks.h"
+#include "sim/session/observers.h"
 #include "sim/session/session.h"
 
 namespace cabsim::validate {
@@ -14,67 +14,6 @@ namespace cabsim::validate {
 namespace {
 
 constexpr const char* kHostilePart = "hostile";
-
-// Guard entries on both sides of every host array keep their value.
-class BoundsObserver : public SessionObserver {
-public:
-    bool After(const Session& s) override {
-        for (int a = 0; a < Session::kArrays; ++a) {
-            const int at = s.array(a).BrokenGuard();
-            if (at == 0) continue;
-            const int32_t now = s.array(a).raw[kHostGuard + at];
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          ": wrote entry %d of the %s array, outside its entries 0..255 (guard 0x%08" PRIX32
-                          " is now 0x%08" PRIX32 ")",
-                          at, s.ArrayRole(a), static_cast<uint32_t>(kHostGuardValue), static_cast<uint32_t>(now));
-            failure = s.Describe() + text;
-            return false;
-        }
-        return true;
-    }
-    std::string failure;
-};
-
-// Host arrays other than the current frame's keep their entries.
-class StaleObserver : public SessionObserver {
-public:
-    void Before(const Session& s) override {
-        for (int a = 0; a < Session::kArrays; ++a) {
-            watched_[a] = a != s.panelArray() && a != s.soundArray();
-            if (watched_[a]) std::memcpy(before_[a], s.array(a).data(), sizeof before_[a]);
-        }
-    }
-    bool After(const Session& s) override {
-        for (int a = 0; a < Session::kArrays; ++a) {
-            if (s.panelArray() == a) everPassed_[a] = "panel";
-            if (s.soundArray() == a) everPassed_[a] = "sound";
-            if (!watched_[a]) continue;
-            for (int i = 0; i < kHostEntries; ++i) {
-                if (s.array(a).data()[i] == before_[a][i]) continue;
-                char text[240];
-                if (everPassed_[a] != nullptr)
-                    std::snprintf(text, sizeof text,
-                                  ": wrote entry %d (0x%08" PRIX32 " -> %" PRId32 ") of the %s array an earlier frame passed,"
-                                  " after the host passed a new one",
-                                  i, static_cast<uint32_t>(before_[a][i]), s.array(a).data()[i], everPassed_[a]);
-                else
-                    std::snprintf(text, sizeof text,
-                                  ": wrote entry %d (0x%08" PRIX32 " -> %" PRId32 ") of a host array no frame has passed",
-                                  i, static_cast<uint32_t>(before_[a][i]), s.array(a).data()[i]);
-                failure = s.Describe() + text;
-                return false;
-            }
-        }
-        return true;
-    }
-    std::string failure;
-
-private:
-    bool watched_[Session::kArrays] = {};
-    const char* everPassed_[Session::kArrays] = {};
-    int32_t before_[Session::kArrays][kHostEntries];
-};
 
 // Counts the heap allocations made inside every call after Load.
 class AllocObserver : public SessionObserver {

@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <new>
 
-#include "fuzz/sequence.h"
+#include "plugin/atsplugin.h"
+#include "sim/session/core_checks.h"
+#include "sim/session/core_target.h"
+#include "sim/session/observers.h"
 
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
 }
 
@@ -28,9 +32,11 @@ void* New(size_t n) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
+// Straight from the C library: a posix_memalign of this program's would be a second replacement
+// beside the validator's counter in cabsim's library, which the linker would then pull in.
 void* NewAligned(size_t n, std::align_val_t a) {
-    void* p = nullptr;
-    if (posix_memalign(&p, static_cast<size_t>(a), n == 0 ? 1 : n) != 0) throw std::bad_alloc();
+    void* p = __libc_memalign(static_cast<size_t>(a), n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc();
     return Count(p);
 }
 }  // namespace
@@ -55,7 +61,7 @@ void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
 
-namespace cabsignal::fuzz {
+namespace cabsim {
 namespace {
 
 // The counter itself works: an allocation inside the window is seen.
@@ -70,24 +76,41 @@ TEST(AllocationCounter, SeesAnAllocation) {
     EXPECT_EQ(allocations, 2u);
 }
 
-// Every entry point, in long runs of frames (ATO runs, wiper and rain, interventions, clock
-// jumps, array changes, Initialize mid-run) after Load.
-TEST(NoAllocation, AcrossLongRunsOfFramesAndEvents) {
-    static Harness h;
-    h.Start();
-    h.Beacon(ATS_BEACONDATA{21, 0, 0.0f, 100});  // Warm the harness' own paths before counting.
-    for (uint64_t seed : {7u, 11u, 13u}) {
-        h.Start();
-        Load();
-        RandomSource src(seed);
-        allocations = 0;
-        counting = true;
-        h.Run(src, 300000);
+// Counts only inside the calls into the core: the session's own bookkeeping and the observers'
+// messages are the host's.
+class CountInCalls : public SessionObserver {
+public:
+    void Before(const Session&) override { counting = true; }
+    bool After(const Session&) override {
         counting = false;
-        ASSERT_FALSE(h.failed()) << h.message();
+        return true;
+    }
+};
+
+// Every entry point, in long arbitrary sessions (ATO runs, wiper and rain, interventions, clock
+// jumps, array changes, Initialize, Dispose and Load mid-run) after Load.
+TEST(NoAllocation, AcrossLongRunsOfFramesAndEvents) {
+    for (uint64_t seed : {7u, 11u, 13u}) {
+        cabsignal::ResetAllModules();
+        cabsignal::Load();
+        CoreTarget core;
+        RandomSource values(seed);
+        Session session(core, SessionPlan{seed, 300000, kBatteryVehicle, Values::Arbitrary}, values);
+        static BoundsObserver bounds;
+        static StaleObserver stale;
+        static CoreInvariants invariants;
+        bounds = BoundsObserver{};
+        stale = StaleObserver{};
+        invariants = CoreInvariants{};
+        CountInCalls count;
+        const std::vector<SessionObserver*> observers{&count, &bounds, &stale, &invariants};
+        allocations = 0;
+        session.Run(observers);
+        counting = false;
+        ASSERT_EQ(bounds.failure + stale.failure + invariants.failure, "") << "seed " << seed;
         EXPECT_EQ(allocations, 0u) << "seed " << seed;
     }
 }
 
 }  // namespace
-}  // namespace cabsignal::fuzz
+}  // namespace cabsim
