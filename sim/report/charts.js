@@ -142,8 +142,10 @@
       c.font = 11 * dpr + 'px sans-serif';
       c.textBaseline = 'alphabetic';
       const ends = new Array(ROWS).fill(-Infinity), drawn = [];
-      items.forEach(it => {
-        const x = mark(u, it.at, it.line, it.dash);
+      // Every line first, then the labels over them: a line drawn after a label would cross it.
+      const xs = items.map(it => mark(u, it.at, it.line, it.dash));
+      items.forEach((it, i) => {
+        const x = xs[i];
         if (x === null || !it.text) return;
         const w = c.measureText(it.text).width, gap = 3 * dpr;
         const right = x + gap + w > u.bbox.left + u.bbox.width;

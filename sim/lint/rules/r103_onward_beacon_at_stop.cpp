@@ -49,8 +49,10 @@ of the station's door window past it.
 
 ### Why is this bad?
 A beacon is read when the front of the train passes it. The ATO aims 0.2 m short of the stop
-and ends its run at any standstill within 5 m of that point; a driver stops a few centimetres
-short just as easily. A train standing short of the beacon never reads it, so the authority
+and ends its run at any standstill within 5 m of that point (this rule's fixture comes to rest
+0.12 m short
+[lint/R103_onward_beacon_at_stop: `station == 2 and speed == 0 and position > 100999.85 and position < 100999.9`]);
+a driver stops a few centimetres short just as easily. A train standing short of the beacon never reads it, so the authority
 for the line beyond never arrives: the train stands at the platform until the run ends
 [lint/R103_onward_beacon_at_stop: `station == 2 and speed == 0 and time > 399`]
 [lint/R103_onward_beacon_at_stop: never `position > 101000.5`].

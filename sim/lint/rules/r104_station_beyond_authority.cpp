@@ -72,8 +72,13 @@ authority end, next section, extension and follow stop point given by the beacon
 Under cab signalling the train may go only as far as its movement authority. If nothing before
 a station extends the authority to its stop, the ATO brakes the train to a stand short of the
 last authority end (about 10 m short in this example's run) and holds it there, panel 201
-showing 4 ("held at the authority end"): it never reaches the platform. An authority end less
-than 10 m short of the stop is R105's case: there the train creeps on past it.
+showing 4 ("held at the authority end")
+[lint/R104_station_beyond_authority: `panel[201] == 4 and speed == 0 and position > 101485 and position < 101495`]:
+it never reaches the platform [lint/R104_station_beyond_authority: never `position > 101500`]. An authority end less
+than 10 m short of the stop is R105's case: there the train creeps on past it. A line that gives
+no authority at all leaves the cab in standby (mode 16) and the ATO never ready to start
+[lint/cases/R104_no_authority: `mode == 16 and time > 100`]
+[lint/cases/R104_no_authority: never `mode == 6`] [lint/cases/R104_no_authority: never `panel[33] == 1`].
 
 ### Example
 ```toml

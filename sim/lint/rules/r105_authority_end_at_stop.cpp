@@ -42,8 +42,8 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         else
             std::snprintf(msg, sizeof msg,
                           "the authority in force as the train comes into %s ends at %s, %s from its stop %s: the "
-                          "permitted speed falls to nothing at the platform, so the train comes in at walking pace "
-                          "under it",
+                          "ATO comes in as it would, just under a permitted speed that falls to 4 km/h a metre out "
+                          "and 2 km/h at the platform, and the train stands at the end of its authority",
                           st->name.c_str(), M(end).c_str(), M(std::fabs(end - st->stop)).c_str(), M(st->stop).c_str());
         std::snprintf(help, sizeof help, "end the authority some 30 m past the stop (to = %s), at the starting signal",
                       M(st->stop + 30.0).c_str());
@@ -65,11 +65,21 @@ The protection's stop curve brings the permitted speed down to nothing at the au
 but it trips only 10 km/h above what it permits. An authority end a few metres short of the
 stop does not stop the ATO, which aims at the stop: the train runs past its authority end at
 about 4 km/h under a permitted speed of 1 km/h, with no intervention, and arrives seconds late
-(this example's run: 7 s over the last 30 m)
+(this example's run: 16 s for the last 30 m instead of 10, at the platform 8 s later than with
+the authority ending 30 m past the stop)
+[lint/R105_authority_end_at_stop: never `station == 2 and time < 167`]
 [lint/R105_authority_end_at_stop: `position > 122395 and position < 122396 and speed > 3 and permitted <= 1`]
 [lint/R105_authority_end_at_stop: never `mode == 10`]
-[lint/R105_authority_end_at_stop: `station == 2 and speed == 0 and position > 122399.5`]. At the stop itself the permitted speed falls to nothing at the
-platform and the train comes in at walking pace.
+[lint/R105_authority_end_at_stop: `station == 2 and speed == 0 and position > 122399.5`]. An
+authority end at the stop itself, or up to 10 m past it, changes the arrival little: the ATO
+comes in as it would (4 km/h a metre out), just under a permitted speed that falls to 4 km/h
+there and 2 km/h at the platform, and arrives 1.5 s later than with the authority ending 30 m
+past the stop
+[lint/cases/R105_authority_end_at_the_stop: `position > 122399 and position < 122399.3 and speed > 3.5 and permitted <= 4`]
+[lint/cases/R105_authority_end_at_the_stop: never `station == 2 and time < 160`]
+[lint/cases/R105_authority_end_at_the_stop: never `mode == 10`]; but the train then stands at
+the end of its authority
+[lint/cases/R105_authority_end_at_the_stop: `station == 2 and speed == 0 and permitted <= 2 and time > 200`].
 
 ### Example
 ```toml

@@ -60,7 +60,11 @@ position of any station of the scenario, to the metre.
 
 ### Why is this bad?
 The ATO drives to the announced position exactly. A typo in `data` makes it stop where there is
-no platform, so the doors never open, or run past the platform it was meant for.
+no platform, so the doors never open, or run past the platform it was meant for. In this rule's
+fixture the beacon in the approach to Cathedral names 104810 for the stop after it: from
+Cathedral the ATO drives on and stops at 104809.9 m, where the doors stay shut
+[lint/R203_next_stop_matches_no_station: `speed == 0 and position > 104809.5 and position < 104810 and doors == closed`]
+[lint/R203_next_stop_matches_no_station: never `doors == open and position > 104300`].
 
 ### Example
 ```toml

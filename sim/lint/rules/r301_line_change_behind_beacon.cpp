@@ -12,11 +12,12 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         if (b.type != route::kLineSpeed) continue;
         const route::Reading r = route::Interpret(b.type, b.signal, BeaconPosition(b), b.data);
         if (r.effect != route::Effect::LineSpeedChange || r.from > b.at) continue;
-        char msg[320], help[200];
+        char msg[420], help[200];
         std::snprintf(msg, sizeof msg,
                       "data %d announces %d km/h from %s, %s behind the beacon at %s: the train is already past "
-                      "that point, so the new line speed applies at once, without the braking curve to it",
-                      b.data, r.speed, M(r.from).c_str(), M(b.at - r.from).c_str(), M(b.at).c_str());
+                      "that point, so the new line speed applies at once, without the braking curve to it, and a "
+                      "train more than 10 km/h above %d km/h there meets an overspeed intervention in that frame",
+                      b.data, r.speed, M(r.from).c_str(), M(b.at - r.from).c_str(), M(b.at).c_str(), r.speed);
         std::snprintf(help, sizeof help,
                       "data is speed * 1000000 + position: give a position ahead of %s, or data = %d for the speed at once",
                       M(b.at).c_str(), r.speed);
@@ -38,7 +39,10 @@ The protection brakes towards an announced lower line speed along a curve that e
 announced position, and switches to the new speed once the train is past it. A position behind
 the beacon is passed already: the new speed applies in the next frame, without a curve, and a
 train at the old line speed finds itself above a lower new one at once: 10 km/h over it, the
-protection intervenes.
+protection intervenes. In this rule's fixture the ATO runs at 82 km/h when it reads 45 km/h
+from 100000 m at 100200 m, and the intervention comes in that frame; under the ATO the brake
+returned is its own 8, panel 211 showing the protection's 9
+[lint/R301_line_change_behind_beacon: `mode == 10 and position < 100201 and speed > 81 and brake == 8 and panel[211] == 9`].
 
 ### Example
 ```toml

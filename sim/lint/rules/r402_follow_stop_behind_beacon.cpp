@@ -33,8 +33,13 @@ behind the beacon's own position.
 In follow mode the protection brakes to the follow speed at the braking point, then towards
 the stop point. With the stop point behind the train that second curve is the square root of a
 negative number: no limit is selected and the permitted speed of the frame before stays, so the
-follow supervision the builder meant does not happen. A relative
-distance written where the absolute position belongs is the usual cause.
+follow supervision the builder meant does not happen. In this rule's fixture, following at
+50 km/h, the permitted speed stays at 51 km/h, the last value on the curve down to the follow
+speed, and the train runs on at 51 km/h for as far as the run goes, never braked towards a stop
+point
+[lint/R402_follow_stop_behind_beacon: `mode == 8 and position > 102300 and permitted == 51 and speed > 50`]
+[lint/R402_follow_stop_behind_beacon: never `mode == 8 and position > 101300 and permitted < 51`].
+A relative distance written where the absolute position belongs is the usual cause.
 
 ### Example
 ```toml

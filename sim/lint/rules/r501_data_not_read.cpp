@@ -21,8 +21,9 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
             help = "use 0 for the approach lamp, 1 for docking lamp panel 41, 2 for panel 42";
         } else if (b.type == route::kLineSpeed && b.data < 0) {
             std::snprintf(msg, sizeof msg,
-                          "type-11 data %d is taken as a line speed of %d km/h: the permitted speed is negative and "
-                          "the protection intervenes once the train reaches %d km/h",
+                          "type-11 data %d is taken as a line speed of %d km/h: the permitted speed is negative, so "
+                          "the ATO holds the train at a stand with brake 7, and driven by hand it meets an "
+                          "intervention once it reaches %d km/h",
                           b.data, b.data, b.data + 10 > 0 ? b.data + 10 : 0);
             help = "give the line speed in km/h (0 to 999), or speed * 1000000 + position";
         } else if (b.type == route::kRain && (b.data < 0 || b.data > route::kRainMax)) {
@@ -50,8 +51,22 @@ and type 11 with a negative `data`, which is taken as a negative line speed.
 
 ### Why is this bad?
 None of these is an error to the library: it ignores the value, and the train passes the beacon
-as if it were not there (or, for a negative line speed, is braked as soon as it moves). The
-builder meant something, and nothing says so before a run misbehaves.
+as if it were not there: past a type-2 beacon with `data` 7, rain 150 and a type-9 beacon the
+ATO runs on at the line speed
+[lint/cases/R501_values_nothing_reads: `position > 101100 and mode == 6 and permitted == 80 and speed > 80`]
+to the next station [lint/cases/R501_values_nothing_reads: `station == 2 and speed == 0`], and no
+rain falls [lint/cases/R501_values_nothing_reads: never `drops > 0`]. A negative line speed is not ignored but taken as it is: under a
+permitted -5 km/h the ATO holds the train at a stand with brake 7
+[lint/cases/R501_negative_line_speed_ato: `panel[201] == 1 and brake == 7 and speed == 0 and permitted == -5 and time > 100`]
+[lint/cases/R501_negative_line_speed_ato: never `speed > 0`], and a train driven off by hand
+is tripped 10 km/h above it, at 5 km/h
+[lint/cases/R501_negative_line_speed_by_hand: `mode == 10 and speed >= 5 and speed < 5.2 and brake == 9`]. The
+builder meant something, and nothing says so before a run misbehaves. In this rule's fixture
+the ATO runs on past a type-5 beacon with `data` 3
+[lint/R501_data_not_read: `position > 101000 and mode == 6 and speed > 80`] and neither docking
+lamp nor the approach lamp ever lights
+[lint/R501_data_not_read: never `panel[41] == 1`] [lint/R501_data_not_read: never `panel[42] == 1`]
+[lint/R501_data_not_read: never `panel[45] == 1`].
 
 ### Example
 ```toml

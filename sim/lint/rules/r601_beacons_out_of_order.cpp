@@ -20,7 +20,8 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         const char* section =
             r.effect == route::Effect::NextSection || r.effect == route::Effect::ExtensionArmed
                 ? "; a next section read there may not lie beyond the authority then in force and is dropped, so "
-                  "the train is held at that authority end, past which it does not run to the next station"
+                  "the ATO holds the train at a stand short of that authority end (panel 201 shows 4) and it "
+                  "does not run on to the next station"
                 : "";
         std::snprintf(msg, sizeof msg,
                       "listed after the beacon at %s (line %d) but stands at %s: the train passes it first, and "
@@ -43,7 +44,17 @@ or table.
 ### Why is this bad?
 The train reads beacons in the order it passes them, whatever order they are listed in. A
 route list is written along the line, so a position that goes backwards is most often a typo
-(a digit dropped or swapped) that puts a beacon kilometres from where it belongs.
+(a digit dropped or swapped) that puts a beacon kilometres from where it belongs. In this rule's
+fixture the approach beacon listed last, at 100500 m, lights the approach lamp before the rain
+listed before it begins at 101000 m
+[lint/R601_beacons_out_of_order: `panel[45] == 1 and drops == 0 and position > 100500 and position < 101000`]
+[lint/R601_beacons_out_of_order: `drops > 0 and position > 101000`]. A next section given by
+`distance` and moved back so ends short, at or before the authority then in force, and is
+dropped: in this case, typed 99900 m for 100900 m, the train leaving Mill Lane is held at a
+stand 10 m short of the authority end at 101030 m, panel 201 showing 4, and never reaches
+Cathedral
+[lint/cases/R601_next_section_dropped: `panel[201] == 4 and speed == 0 and position > 101015 and position < 101030 and time > 200`]
+[lint/cases/R601_next_section_dropped: never `station == 3`].
 
 ### Example
 ```toml

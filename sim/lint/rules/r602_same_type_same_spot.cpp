@@ -49,7 +49,10 @@ line speed at once or announced change).
 ### Why is this bad?
 Both are read between the same two frames, one after the other, and the second overwrites
 what the first set before any frame has acted on it. The first beacon has no effect at all,
-which is rarely what two lines in a route list were meant to do.
+which is rarely what two lines in a route list were meant to do: in this rule's fixture the
+line speed is 60 km/h from the start
+[lint/R602_same_type_same_spot: `speed > 55 and permitted == 60`] and the 80 km/h listed before
+it never applies [lint/R602_same_type_same_spot: never `permitted > 60`].
 
 ### Example
 ```toml

@@ -46,7 +46,10 @@ Finds beacons positioned before `run.start_position`.
 cabsim passes a beacon when the front of the train reaches it; one behind the start is never
 reached, so its authority, line speed or stop never arrives (this rule's fixture: the rain it
 announces never falls [lint/R603_beacon_behind_start: never `drops > 0`]); a next stop for the first station
-missing, the ATO is never ready to start. The other route checks treat such a beacon as absent,
+missing, the ATO is never ready to start: the start-ready lamp stays dark and the train stays at the
+start
+[lint/cases/R603_next_stop_behind_start: never `panel[33] == 1`]
+[lint/cases/R603_next_stop_behind_start: never `position > 99251`]. The other route checks treat such a beacon as absent,
 as the train does. A beacon exactly at the start position goes to the library before the second
 frame (0.0 s), whether the train moves or not, which is how a line gives its first authority:
 the fixture's type-1 beacon there has the standing train in cab signalling in its second frame

@@ -19,8 +19,8 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
             if (route::DoorIndicationAt(st->stop) == nullptr) {
                 std::snprintf(msg, sizeof msg,
                               "%s stops at %s, %s from the door-indication location %s: panel 22 shows the doors "
-                              "(%d open, %d closed) only while the train stands strictly between %.1f and %.1f m, "
-                              "so at this stop it shows nothing",
+                              "(%d open, %d closed) only while the train is strictly between %.1f and %.1f m, so "
+                              "at this stop it shows nothing",
                               st->name.c_str(), M(st->stop).c_str(), M(std::fabs(st->stop - centre)).c_str(),
                               M(centre).c_str(), route::kDoorsOpenShown, route::kDoorsClosedShown, w.above, w.below);
                 std::snprintf(help, sizeof help, "stop at %s if the cab should show the doors here", M(centre).c_str());
@@ -51,7 +51,17 @@ stations there whose door window (other than at the start) is wider than that st
 Panel 22 shows 8 while the doors are open and 10 while they are closed only strictly within
 1 m of 99250 m and 0.5 m of 234850 m; everywhere else it shows 0 (or the route direction
 under cab signalling). A stop a few metres off, or a train allowed to stop off by the door
-window, never shows the door indication the builder put the station there for.
+window, never shows the door indication the builder put the station there for. In this rule's
+fixture the ATO stops at Harbour 5 m past 99250 m: panel 22 shows 0 while the doors are open
+[lint/R701_door_indication_missed: `station == 2 and doors == open and panel[22] == 0`]
+[lint/R701_door_indication_missed: never `panel[22] == 8`], and 10 only for the moment the
+train runs through 99249..99251 m on its way in
+[lint/R701_door_indication_missed: `panel[22] == 10 and speed > 3`]
+[lint/R701_door_indication_missed: never `panel[22] == 10 and speed == 0`]. A station at the
+location itself with the usual door window of 5 m lets a driver stop off: at rest 2.75 m short,
+the doors open and panel 22 stays 0
+[lint/cases/R701_door_window_too_wide: `station == 1 and doors == open and speed == 0 and panel[22] == 0`]
+[lint/cases/R701_door_window_too_wide: never `panel[22] == 8`].
 
 ### Example
 ```toml
