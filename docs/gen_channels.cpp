@@ -137,6 +137,15 @@ std::string Page() {
     // statement names a scenario and the condition that shows it, as the guides do; the guides'
     // test runs them.
     o << "\n### Panels that show more than their name\n\n"
+         "- **Panel " << cabsignal::kPanelMode
+      << "** shows the mode group, but not always the protection's: an overspeed trip on the line\n"
+         "  speed or on the curve to a lower one shows 6, as cab signalling does, while the mode-code\n"
+         "  digits (panels " << cabsignal::kPanelModeHundreds << " and " << cabsignal::kPanelModeTens
+      << ") show 10 and the brake is 9 [overspeed: `mode == 10 and panel[21] == 6 and panel[223] == 1 and panel[224] == 0 and brake == 9`];\n"
+         "  a trip from restricted driving or standby shows 10 [restricted: `mode == 10 and panel[21] == 10`]. In cab\n"
+         "  signalling it shows 12 once the signal ahead shows 1 (stop ahead), and still after the signal\n"
+         "  clears [scenarios/standing_cab: `mode == 6 and panel[21] == 12 and panel[110] == 6`].\n"
+         "  cabsim's `mode` (conditions, the trace's `mode` column, the summary) is the mode-code digits'.\n"
          "- **Panel " << cabsignal::kPanelSequenceLamp3
       << "** is lit at every moment no lamp sequence runs, from the first frame on: on a line\n"
          "  without a type-6 beacon it never goes dark [three_stations: `time < 0.1 and panel[64] == 1`]\n"
@@ -206,9 +215,13 @@ std::string Page() {
         o << "| " << f.type << " | " << Cell(f.data) << " | " << Cell(f.distance) << " | " << Cell(f.signal) << " | "
           << Cell(f.nothing) << " |\n";
     o << "\nA new authority end more than " << route::kAuthorityMargin
-      << " m beyond the old one chimes in mode 63. The ATO aims " << route::kStopShort
-      << " m short of a stop position and ends its run at a standstill within " << route::kStopTolerance
-      << " m of that point, or anywhere beyond it.\n\n"
+      << " m beyond the old one chimes in mode 63 while the ATO is not driving; the ATO's run\n"
+         "silences it, as it does the protection's other chimes but the follow entry's\n"
+         "[ato_stations: never `sound[1] == 1 and panel[201] > 0`] [follow: `sound[1] == 1 and mode == 8 and panel[201] > 0`].\n"
+         "The ATO aims " << route::kStopShort
+      << " m short of a stop position and ends its run at a standstill less than " << route::kStopTolerance
+      << " m short of that point, or anywhere beyond it\n"
+         "[three_stations: `station == 2 and speed == 0 and panel[201] == 0 and position > 11999.7 and position < 11999.9`].\n\n"
          "### Correction windows\n\n"
          "An authority end (type 1, or type 2 with data 0 or above 20) whose position lies strictly inside\n"
          "one of these windows is not taken where the beacon puts it: the authority ends at the window's\n"
@@ -222,10 +235,11 @@ std::string Page() {
     o << "\n### Door indication\n\n"
          "Panel " << cabsignal::kPanelDirection << " shows " << route::kDoorsOpenShown << " while the doors are open and "
       << route::kDoorsClosedShown
-      << " while they are closed only while the train stands\n"
-         "strictly inside one of these stretches; everywhere else it shows 0, or the route direction\n"
-         "(last digit of a type-1 beacon's data) under cab signalling with the signal ahead above 5,\n"
-         "which also takes precedence inside them.\n\n"
+      << " while they are closed whenever the train is\n"
+         "strictly inside one of these stretches, standing or moving (the demo's train leaving Harbour\n"
+         "shows 10 up to 99251 m [demo: `panel[22] == 10 and speed > 1 and position < 99251`]); everywhere\n"
+         "else it shows 0, or the route direction (last digit of a type-1 beacon's data) under cab\n"
+         "signalling with the signal ahead above 5, which also takes precedence inside them.\n\n"
          "| Train position above (m) | and below (m) |\n|---:|---:|\n";
     for (const route::DoorWindow& w : route::kDoorIndication) o << "| " << Fixed(w.above, 1) << " | " << Fixed(w.below, 1) << " |\n";
     o << "\n### Follow entries\n\n"

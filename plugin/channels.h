@@ -88,7 +88,7 @@
     X(kPanelTargetUnits, "digit", "speed", "10=blank: no target in restricted driving, ready hold or standby;11=blank: no target to show;12=blank: test-move or rollback trip") \
     X(kPanelDistanceBarHigh, "bar", "speed", "") \
     X(kPanelDistanceBarLow, "bar", "speed", "") \
-    X(kPanelMode, "mode", "mode", "3=brake test;4=indicator test;5=restricted driving;6=cab signalling;8=follow mode;10=overspeed intervention;12=cab signalling, stop ahead or headway;15=ready hold;16=standby;17=trip: moved during the test;18=trip: rolled back") \
+    X(kPanelMode, "mode", "mode", "3=brake test;4=indicator test;5=restricted driving;6=cab signalling, or an overspeed trip on the line speed or its curve;8=follow mode;10=overspeed intervention;12=cab signalling, stop ahead or headway;15=ready hold;16=standby;17=trip: moved during the test;18=trip: rolled back") \
     X(kPanelDirection, "direction", "mode", "0=none;8=doors open at the platform;10=doors closed at the platform") \
     X(kPanelTestLamp1, "lamp", "lamps", "0=dark;1=lit") \
     X(kPanelTestLamp2, "lamp", "lamps", "0=dark;1=lit") \

@@ -32,6 +32,8 @@ void PrintSummary(std::FILE* out, const Scenario& s, const Results& r, const std
         for (const StationResult& st : r.stations) {
             if (st.pass) {
                 std::fprintf(out, "  %-16s %10s\n", st.name.c_str(), "passed");
+            } else if (!st.arrived && st.overrun >= 0) {
+                std::fprintf(out, "  %-16s ran past it at %.1f s without stopping\n", st.name.c_str(), st.overrun);
             } else if (!st.arrived) {
                 std::fprintf(out, "  %-16s %10s\n", st.name.c_str(), "not reached");
             } else {

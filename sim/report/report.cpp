@@ -68,6 +68,7 @@ void WriteResults(JsonWriter& j, const Results& r, const std::vector<Check>& che
         j.Field("doorsOpen", st.doorsOpen, 3);
         j.Field("doorsClosed", st.doorsClosed, 3);
         j.Field("departure", st.departure, 3);
+        j.Field("overrun", st.overrun, 3);
         j.Close('}');
     });
     j.Array("interventions", r.interventions, [&](const Intervention& iv) {

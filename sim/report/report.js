@@ -225,7 +225,7 @@
     tables.append(ul);
   }
   section('Stations', ['station', 'arrival (s)', 'stop error (m)', 'dwell (s)', 'departure (s)', 'doors'],
-    D.results.stations.map(s => s.pass ? [s.name, 'passed', '', '', '', ''] : !s.arrived ? [s.name, 'not reached', '', '', '', ''] :
+    D.results.stations.map(s => s.pass ? [s.name, 'passed', '', '', '', ''] : !s.arrived ? [s.name, s.overrun >= 0 ? 'ran past it at ' + s.overrun.toFixed(1) + ' s without stopping' : 'not reached', '', '', '', ''] :
       [s.name, at(s.arrival * 1000), (s.stopError >= 0 ? '+' : '') + s.stopError.toFixed(2),
         s.doorsClosed >= 0 ? (s.doorsClosed - s.doorsOpen).toFixed(1) : '-', s.departure >= 0 ? at(s.departure * 1000) : '-', s.doors]),
     'No stations.', true);

@@ -33,6 +33,7 @@ struct StationResult {
     double arrival = 0.0;  // s since the start
     double stopError = 0.0;  // m, positive = beyond the stop position
     double doorsOpen = 0.0, doorsClosed = -1.0, departure = -1.0;
+    double overrun = -1.0;  // s at which the train ran past the stop's window without standing in it
     // The ATO's run phase (panel 201) in the frame the train stood with its doors still shut, and
     // in the first frame with them open; -1 where no such frame came.
     int atoPhaseStanding = -1, atoPhaseDoorsOpen = -1;

@@ -47,8 +47,10 @@ void StationStops::Route(Gap& g) {
     } else if (g.speed == 0.0f && g.heldSpeed == 0.0f && std::fabs(x - stn.stop) <= stn.window) {
         // Only a train the library has seen stand gets its doors opened: opened in the frame it
         // comes to rest, they would reach a library whose last frame still showed it moving, and
-        // the ATO would take that as doors opened on the move.
-        g.controls.Doors(true);
+        // the ATO would take that as doors opened on the move. Doors the driver already opened
+        // get no second opening: a host reports a door event only when the doors change, and a
+        // repeated one would reach the ATO as a new event.
+        if (!g.observed.doorsOpen) g.controls.Doors(true);
         StationResult& r = res_[next_];
         r.arrived = true;
         r.arrival = g.frameTime;
@@ -60,7 +62,8 @@ void StationStops::Route(Gap& g) {
         g.observed.station = static_cast<int>(next_) + 1;
         closeAt_ = LaterMs(g.nextMs, stn.dwell);
     } else if (x > stn.stop + stn.window) {
-        ++next_;  // overrun: the doors stay shut and the station counts as missed
+        res_[next_].overrun = g.time;  // the doors stay shut and the station counts as missed
+        ++next_;
     }
 }
 

@@ -1,8 +1,9 @@
 // The guides as tests: every statement in docs/driving.md, docs/routes.md, the notes of
-// docs/channels.md and the route checks' explanations (docs/lint.md, `cabsim lint --explain`)
-// about what the cab or the train does names a scenario and a condition, `[scenario: `condition`]` (or `never`
-// before the condition), and each one must hold in a run of that scenario through the library
-// this tree built. A statement left with only `[scenario]` names no condition and fails too.
+// docs/channels.md, what docs/scenarios.md says the cab does, and the route checks' explanations
+// (docs/lint.md, `cabsim lint --explain`) about what the cab or the train does names a scenario
+// and a condition, `[scenario: `condition`]` (or `never` before the condition), and each one must
+// hold in a run of that scenario through the library this tree built. A statement left with only
+// `[scenario]` names no condition and fails too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,7 +71,7 @@ TEST(Guides, EveryStatementAboutTheCabHoldsInTheScenarioItNames) {
     const std::vector<std::string> scenarios = Scenarios();
     std::vector<Claim> claims;
     std::vector<std::string> bare;
-    for (const char* doc : {"driving.md", "routes.md", "channels.md", "lint.md"}) Collect(doc, claims, bare, scenarios);
+    for (const char* doc : {"driving.md", "routes.md", "channels.md", "lint.md", "scenarios.md"}) Collect(doc, claims, bare, scenarios);
     for (const std::string& b : bare) ADD_FAILURE() << b << " names a scenario but no condition";
     EXPECT_GT(claims.size(), 30u) << "the guides' statements were not found";
 
