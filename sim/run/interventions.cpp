@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "plugin/channels.h"
 #include "sim/run/shown.h"
@@ -46,6 +47,10 @@ void InterventionLog::Began(const ShownFrame& f) {
     iv.permitted = prevPermitted_;
     iv.mode = f.mode;
     iv.why = Why(f, prevMode_, prevPermitted_);
+    // A trip on the line speed or its curve leaves the mode indicator at 6: say so, or a reader
+    // of the cab panel takes the summary's mode 10 for something the cab did not show.
+    if (const int shown = f.panel[cabsignal::kPanelMode]; shown != f.mode)
+        iv.why += "; the mode indicator (panel 21) shows " + std::to_string(shown);
     iv.brake = f.out.brake;
     iv.commanded = f.panel[cabsignal::kPanelBrakeEcho];
     res_.interventions.push_back(std::move(iv));

@@ -47,6 +47,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     // The cab as the host holds it: the driver's handles and the doors live in the observation
     // the scenario's conditions read, so every call that moves them shows there at once.
     Observation obs;
+    // Doors never reported are open to the library until the first door event: the host says so too.
+    obs.doorsOpen = !s.reportDoors;
     int reverser = s.initialReverser;
     obs.driverPower = s.initialPower;
     obs.driverBrake = s.initialBrake;
