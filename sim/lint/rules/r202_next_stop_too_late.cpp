@@ -27,14 +27,25 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
                 late = &b;
         });
         if (inTime || late == nullptr) continue;
-        char msg[460], help[200];
-        std::snprintf(msg, sizeof msg,
-                      "this beacon names the stop of %s (%s) but stands %s the stop of %s (%s), where a train "
-                      "stopping there passes it only after its doors have opened, if at all: the ATO takes a next "
-                      "stop over only at a door event, so a run started at %s still aims at the stop it held "
-                      "there and does not leave for %s",
-                      st.name.c_str(), M(st.stop).c_str(), late->at > prev.stop ? "past" : "just before",
-                      prev.name.c_str(), M(prev.stop).c_str(), prev.name.c_str(), st.name.c_str());
+        char msg[720], help[200];
+        if (late->at > prev.stop)
+            std::snprintf(msg, sizeof msg,
+                          "this beacon names the stop of %s (%s) but stands past the stop of %s (%s), where a train "
+                          "stopping there passes it only after its doors have opened, if at all: the ATO takes a "
+                          "next stop over only at a door event, so a run started at %s still aims at the stop it "
+                          "held there and does not leave for %s",
+                          st.name.c_str(), M(st.stop).c_str(), prev.name.c_str(), M(prev.stop).c_str(),
+                          prev.name.c_str(), st.name.c_str());
+        else
+            std::snprintf(msg, sizeof msg,
+                          "this beacon names the stop of %s (%s) but stands %s before the stop of %s (%s), within "
+                          "the %s short of it where the ATO may come to rest: a train at rest short of the beacon "
+                          "passes it only after its doors have opened, and the ATO takes a next stop over only at a "
+                          "door event, so a run started at %s then still aims at the stop it held there and does "
+                          "not leave for %s (the ATO's usual stop, about 0.1 m short, passes it in time)",
+                          st.name.c_str(), M(st.stop).c_str(), M(prev.stop - late->at).c_str(), prev.name.c_str(),
+                          M(prev.stop).c_str(), M(route::kStopShort + route::kStopTolerance).c_str(),
+                          prev.name.c_str(), st.name.c_str());
         // At the start the train stands at the stop from the first frame: there the beacon
         // belongs at the start position itself, which is read before the doors first move.
         if (prev.stop <= s.startPosition + prev.window)
