@@ -215,7 +215,9 @@ std::string Page() {
         o << "| " << f.type << " | " << Cell(f.data) << " | " << Cell(f.distance) << " | " << Cell(f.signal) << " | "
           << Cell(f.nothing) << " |\n";
     o << "\nA new authority end more than " << route::kAuthorityMargin
-      << " m beyond the old one chimes in mode 63 while the ATO is not driving; the ATO's run\n"
+      << " m beyond the old one chimes in mode 63 while the ATO is not driving, and one nearer\n"
+         "does not [scenarios/authority_chime: `sound[1] == 1 and mode == 6 and permitted < 80 and position > 200150 and position < 200151`]\n"
+         "[scenarios/authority_chime: never `sound[1] == 1 and position > 200151`]; the ATO's run\n"
          "silences it, as it does the protection's other chimes but the follow entry's\n"
          "[ato_stations: never `sound[1] == 1 and panel[201] > 0`] [follow: `sound[1] == 1 and mode == 8 and panel[201] > 0`].\n"
          "The ATO aims " << route::kStopShort

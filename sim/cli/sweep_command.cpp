@@ -4,6 +4,7 @@
 // sweep is invalid (a variant the scenario checks refuse, usage, I/O).
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,9 +18,11 @@
 #include "sim/cli/output.h"
 #include "sim/cli/shell.h"
 #include "sim/cli/usage.h"
+#include "sim/host/guard.h"
 #include "sim/host/library.h"
 #include "sim/host/platform.h"
 #include "sim/scenario/scenario.h"
+#include "sim/scenario/vehicle_fields.h"
 #include "sim/report/json.h"
 #include "sim/sweep/page.h"
 #include "sim/sweep/plan.h"
@@ -128,6 +131,43 @@ bool Merge(const std::vector<std::string>& files, Sweep& s, std::string& error) 
     return true;
 }
 
+// A sweep stopped from outside (Ctrl+C, kill) leaves nothing: its children and scratch are ended
+// by the process layer, then this abandons whatever outputs exist and says so. Async-signal-safe.
+struct Stopping {
+    std::atomic<const OutputSet*> outputs{nullptr};  // once they are open, until committed or gone
+    // Declared after the outputs: they are forgotten here before they are destroyed.
+    struct Forget {
+        Stopping& s;
+        ~Forget() { s.outputs.store(nullptr); }
+    };
+};
+
+void OnStopped(const void* context) {
+    if (const OutputSet* o = static_cast<const Stopping*>(context)->outputs.load()) o->AbandonNow(SIZE_MAX);
+    Guard::Say("cabsim sweep: stopped; no output was written\n");
+}
+
+// Settles a stop from outside for as long as it lives.
+struct SettledOnStop {
+    explicit SettledOnStop(const Stopping& s) { SettleOnStop(OnStopped, &s); }
+    ~SettledOnStop() { SettleOnStop(nullptr, nullptr); }
+    SettledOnStop(const SettledOnStop&) = delete;
+    SettledOnStop& operator=(const SettledOnStop&) = delete;
+};
+
+// The vehicle's fields a sweep varies, a line each with the form it takes, from the table that
+// defines them.
+std::string VehicleFieldsHelp() {
+    std::string text = "Vehicle fields (any other number of the scenario varies as well):\n";
+    for (const VehicleField& f : kVehicleFields) {
+        if (f.shape == VehicleField::Count) continue;
+        std::string field = std::string("  vehicle.") + f.name + (f.shape == VehicleField::Number ? "=" : "*=");
+        field.resize(std::max<size_t>(field.size() + 1, 30), ' ');
+        text += field + f.what + "\n";
+    }
+    return text + "\n";
+}
+
 JunitSuite VariantSuite(const Sweep& s, size_t i) {
     const VariantResult& v = s.variants[i];
     JunitSuite suite;
@@ -158,6 +198,7 @@ int SweepCommand(int argc, char** argv) {
         "library in a child process of its own, on every core.",
         "cabsim sweep"};
     app.footer(
+        VehicleFieldsHelp() +
         "Outputs: --out DIR writes DIR/sweep.html (the report), DIR/sweep.csv and DIR/sweep.json (one row per variant, "
         "with the command that reruns it alone) and DIR/runs/ (the run reports of the worst variants).\n"
         "Many machines: --plan prints one self-contained command per variant; run them anywhere, then "
@@ -179,7 +220,7 @@ int SweepCommand(int argc, char** argv) {
     auto* samplesOpt = app.add_option("--samples", samples, "instead of the grid, N Latin-hypercube points over the ranges")
                            ->check(CLI::Range(1, 1000000));
     auto* seedOpt = app.add_option("--seed", seed, "seed of the sampled points")->capture_default_str();
-    app.add_option("-j,--jobs", jobs, "variants run at once")->capture_default_str()->check(CLI::Range(1, 4096));
+    app.add_option("-j,--jobs", jobs, "variants run at once")->capture_default_str()->check(CLI::Range(1, kMaxChildren));
     app.add_option("-l,--library", library, "plug-in library to load")->capture_default_str();
     app.add_option("-o,--out", outDir, "write sweep.html, sweep.csv, sweep.json and runs/ here");
     app.add_option("--junit", junitPath, "write each variant's expectations here as JUnit XML, one suite per variant");
@@ -311,6 +352,8 @@ int SweepCommand(int argc, char** argv) {
 
     const auto started = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    Stopping stopping;
+    const SettledOnStop settled(stopping);
     ScratchDir scratch;
     if (!scratch.ok()) return fail("cannot create a temporary directory");
     const std::string self = SelfPath();
@@ -386,11 +429,18 @@ int SweepCommand(int argc, char** argv) {
     }
 
     OutputSet outputs;
+    const Stopping::Forget forget{stopping};
     name(outputs);
     if (!pages.empty()) outputs.CreateFolder(Utf8Of(PathOf(outDir) / "runs"));
     const size_t firstPage = outputs.Size();
     for (const auto& [v, text] : pages) outputs.Add(Utf8Of(PathOf(outDir) / PathOf(s.variants[v].report)), "--out", text.size());
-    if (!outputs.Check(inputFiles, error) || !outputs.Open(error)) return fail(error);
+    if (!outputs.Check(inputFiles, error)) return fail(error);
+    {
+        // A stop waits for the temporary files to be made and known, so it finds each of them.
+        const StopsHeld held;
+        if (!outputs.Open(error)) return fail(error);
+        stopping.outputs.store(&outputs);
+    }
     bool written = true;
     size_t at = 0;
     if (!outDir.empty()) {
@@ -418,7 +468,14 @@ int SweepCommand(int argc, char** argv) {
         outputs.Abandon();
         return fail("cannot write the outputs (is the disk full?)");
     }
-    if (!outputs.Commit(error)) return fail(error);
+    {
+        // Every output is renamed into place, or none: a stop waits for the renames, and after
+        // them has nothing left to abandon.
+        const StopsHeld held;
+        stopping.outputs.store(nullptr);
+        if (!outputs.Commit(error)) return fail(error);
+        SettleOnStop(nullptr, nullptr);
+    }
 
     // The summary: what ran, what held, the region, and the worst of the headline metrics with its command.
     size_t ok = 0, broke = 0;

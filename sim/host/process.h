@@ -26,6 +26,28 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
 // does a child's own child. Called first thing; does nothing in a process that is no child.
 void EndWithParent();
 
+// Children running at once at most (sweep's --jobs): a stop from outside ends them all before it
+// takes its course. One started beyond them is still tied by EndWithParent.
+inline constexpr int kMaxChildren = 4096;
+
+// What a stop from outside (interrupt, terminate, hang-up, Ctrl+C) settles besides the children
+// and the scratch folders, after them: `settle(context)` runs in the signal handler (POSIX), so it
+// must be async-signal-safe (abandon the outputs, say so). nullptr: nothing. The stop then takes
+// its course: the process ends as the signal says.
+using StopHook = void (*)(const void* context);
+void SettleOnStop(StopHook settle, const void* context);
+
+// While one lives, a stop from outside waits for it: what is done in between (the outputs' renames
+// into place) is done whole. On POSIX the stops are held back in this thread only, which is enough
+// for a process without other threads running.
+class StopsHeld {
+public:
+    StopsHeld();
+    ~StopsHeld();
+    StopsHeld(const StopsHeld&) = delete;
+    StopsHeld& operator=(const StopsHeld&) = delete;
+};
+
 // A fresh private directory for a run's result files, removed with everything in it, also when
 // the process is stopped from outside (interrupt, terminate, hang-up), which ends the running
 // child too.

@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,19 +23,51 @@ namespace cabsim {
 
 namespace {
 
-// A stop from outside (interrupt, terminate, hang-up) ends the running child and removes every
-// scratch folder before the signal takes its course. The removal is `rm -rf` in a process of
-// its own: fork and execve may be called from a signal handler, a recursive removal may not.
-volatile sig_atomic_t gChild = 0;
+// A stop from outside (interrupt, terminate, hang-up) ends every running child, removes every
+// scratch folder and runs the command's own hook before the signal takes its course. The removal
+// is `rm -rf` in a process of its own: fork and execve may be called from a signal handler, a
+// recursive removal may not.
+constexpr pid_t kStarting = -1;  // a slot taken by a child about to be started
+std::atomic<pid_t> gChildren[kMaxChildren];
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
 constexpr int kMaxScratch = 8;
 char gScratch[kMaxScratch][1024];
 volatile sig_atomic_t gScratchUsed[kMaxScratch];
+std::atomic<StopHook> gSettle{nullptr};
+std::atomic<const void*> gSettleContext{nullptr};
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The slot of one running child, given back when it has ended.
+class ChildSlot {
+public:
+    ChildSlot() {
+        for (int i = 0; i < kMaxChildren; ++i) {
+            pid_t free = 0;
+            if (gChildren[i].compare_exchange_strong(free, kStarting)) {
+                slot_ = i;
+                return;
+            }
+        }
+    }
+    ~ChildSlot() {
+        if (slot_ >= 0) gChildren[slot_].store(0);
+    }
+    ChildSlot(const ChildSlot&) = delete;
+    ChildSlot& operator=(const ChildSlot&) = delete;
+    void Started(pid_t pid) {
+        if (slot_ >= 0) gChildren[slot_].store(pid);
+    }
+
+private:
+    int slot_ = -1;
+};
 
 void OnStop(int sig) {
-    if (gChild > 0) {
-        kill(gChild, SIGKILL);
-        waitpid(gChild, nullptr, 0);
-    }
+    // All killed first, then all waited for: they end together, not one after another.
+    for (const std::atomic<pid_t>& c : gChildren)
+        if (const pid_t pid = c.load(); pid > 0) kill(pid, SIGKILL);
+    for (const std::atomic<pid_t>& c : gChildren)
+        if (const pid_t pid = c.load(); pid > 0) waitpid(pid, nullptr, 0);
     for (int i = 0; i < kMaxScratch; ++i) {
         if (!gScratchUsed[i]) continue;
         char rm[] = "rm", rf[] = "-rf", end[] = "--";
@@ -46,6 +79,7 @@ void OnStop(int sig) {
         }
         if (pid > 0) waitpid(pid, nullptr, 0);
     }
+    if (const StopHook settle = gSettle.load(); settle != nullptr) settle(gSettleContext.load());
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -58,10 +92,34 @@ void InstallStop() {
     struct sigaction stop {};
     stop.sa_handler = OnStop;
     sigemptyset(&stop.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
+    for (int sig : kStops) sigaction(sig, &stop, nullptr);
+}
+
+sigset_t Stops() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kStops) sigaddset(&set, sig);
+    return set;
 }
 
 }  // namespace
+
+void SettleOnStop(StopHook settle, const void* context) {
+    gSettle.store(nullptr);  // never the new hook with the old context
+    gSettleContext.store(context);
+    gSettle.store(settle);
+    InstallStop();
+}
+
+StopsHeld::StopsHeld() {
+    const sigset_t stops = Stops();
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
+StopsHeld::~StopsHeld() {
+    const sigset_t stops = Stops();
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
 
 std::string SelfPath() {
     std::error_code ec;
@@ -97,9 +155,10 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     InstallStop();
+    ChildSlot slot;
     pid_t pid = 0;
     const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    gChild = pid;
+    if (err == 0) slot.Started(pid);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
         r.describe = "cannot start " + argv[0] + ": " + std::strerror(err);
@@ -112,19 +171,14 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            gChild = 0;
-            break;
-        }
+        if (done == pid) break;
         if (done < 0 && errno != EINTR) {
-            gChild = 0;
             r.describe = std::string("lost the child: ") + std::strerror(errno);
             return r;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            gChild = 0;
             r.how = ChildExit::TimedOut;
             char text[64];
             std::snprintf(text, sizeof text, "timed out after %g s", timeoutSeconds);

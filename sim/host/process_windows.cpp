@@ -51,7 +51,35 @@ HANDLE ChildJob() {
     return job;
 }
 
+// A stop from outside (Ctrl+C, Ctrl+Break, the console closed) while a command's hook is set:
+// the children end with the job, the hook settles, and the process ends as an interrupted one
+// does. The handler runs in a thread of its own; it waits while stops are held.
+SRWLOCK gHeld = SRWLOCK_INIT;
+std::atomic<StopHook> gSettle{nullptr};
+std::atomic<const void*> gSettleContext{nullptr};
+
+BOOL WINAPI OnStop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (gSettle.load() == nullptr) return FALSE;
+    AcquireSRWLockExclusive(&gHeld);
+    if (HANDLE job = ChildJob(); job != nullptr) TerminateJobObject(job, static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    if (const StopHook settle = gSettle.load(); settle != nullptr) settle(gSettleContext.load());
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
+}
+
 }  // namespace
+
+void SettleOnStop(StopHook settle, const void* context) {
+    static const bool installed = SetConsoleCtrlHandler(OnStop, TRUE) != 0;
+    (void)installed;
+    gSettle.store(nullptr);  // never the new hook with the old context
+    gSettleContext.store(context);
+    gSettle.store(settle);
+}
+
+StopsHeld::StopsHeld() { AcquireSRWLockExclusive(&gHeld); }
+StopsHeld::~StopsHeld() { ReleaseSRWLockExclusive(&gHeld); }
 
 // Nothing to do in the child: its parent put it in a job that ends with the parent (RunChild).
 void EndWithParent() {}

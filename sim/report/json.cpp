@@ -1,5 +1,6 @@
 #include "sim/report/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -73,9 +74,13 @@ void JsonWriter::Num(double v, int digits) {
         out += "null";
         return;
     }
-    if (v == 0.0) v = 0.0;  // no "-0.0"
     char b[48];
-    out.append(b, static_cast<size_t>(compat::ToCharsFixed(b, b + sizeof b, v, digits).ptr - b));
+    char* end = compat::ToCharsFixed(b, b + sizeof b, v, digits).ptr;
+    // A value that rounds to zero is written as zero, whatever its sign: "-0.000" is no number of
+    // its own, and a reader comparing texts would take it for a change.
+    const char* text = b;
+    if (b[0] == '-' && std::all_of(b + 1, end, [](char c) { return c == '0' || c == '.'; })) ++text;
+    out.append(text, static_cast<size_t>(end - text));
 }
 
 void JsonWriter::Exact(double v) {

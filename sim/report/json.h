@@ -27,8 +27,9 @@ public:
 
     void Str(std::string_view s);
     void Int(long long v);
-    // Fixed decimals; NaN and infinities as null; no "-0". Trailing zeros are kept: the text is
-    // the same everywhere, which is what matters.
+    // Fixed decimals; NaN and infinities as null; a value that rounds to zero as zero, without a
+    // minus ("0.000", never "-0.000"). Trailing zeros are kept: the text is the same everywhere,
+    // which is what matters.
     void Num(double v, int digits);
     // Seventeen significant digits, so that the page reads back the very double written.
     void Exact(double v);

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <initializer_list>
 #include <sstream>
 #include <toml++/toml.h>
+#include <vector>
 
 #include "sim/host/platform.h"
 #include "sim/scenario/ranges.h"
 #include "sim/scenario/beacon_table.h"
 #include "sim/scenario/text_check.h"
+#include "sim/scenario/vehicle_fields.h"
 #include "sim/scenario/fields_apply.h"
 
 namespace cabsim {
@@ -61,7 +62,7 @@ public:
         throw ScenarioError(m.str());
     }
 
-    void CheckKeys(const toml::table& t, const std::string& path, std::initializer_list<const char*> allowed) const {
+    void CheckKeys(const toml::table& t, const std::string& path, const std::vector<const char*>& allowed) const {
         for (auto&& [k, v] : t) {
             bool ok = false;
             for (const char* a : allowed) ok = ok || k.str() == a;
@@ -273,9 +274,9 @@ private:
 
 void ReadVehicle(const Reader& r, const toml::table& t, Vehicle& v) {
     const std::string p = "vehicle";
-    r.CheckKeys(t, p, {"brake_notches", "power_notches", "traction", "brake_decel", "emergency_decel",
-                       "brake_pressure", "emergency_pressure", "pressure_rise", "pressure_fall", "resistance",
-                       "gradient", "brake_delay", "adhesion", "load"});
+    std::vector<const char*> fields;
+    for (const VehicleField& f : kVehicleFields) fields.push_back(f.name);
+    r.CheckKeys(t, p, fields);
     v.brakeNotches = r.Int(t, p, "brake_notches", true, 8);
     v.powerNotches = r.Int(t, p, "power_notches", true, 5);
     r.Require(v.brakeNotches >= 1 && v.brakeNotches <= 8, *t.get("brake_notches"), "vehicle.brake_notches",

@@ -99,8 +99,8 @@ public:
     // A session into a loaded library, every choice drawn from the plan's seed.
     Session(Plugin& plugin, const SessionPlan& plan);
     // A session into any target, every choice drawn from `values` (not owned): after the
-    // start-up it ends with the step during which `values` runs dry, or when the plan's calls
-    // are made.
+    // start-up (the arbitrary kind has none) it ends with the step during which `values` runs
+    // dry, or when the plan's calls are made.
     Session(CallTarget& target, const SessionPlan& plan, ValueSource& values);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -80,6 +80,10 @@ TEST(JsonWriter, NumbersAreWrittenTheSameEverywhere) {
     } cases[] = {
         {2.5, 3, "2.500"},   {-0.0, 2, "0.00"},  {nan, 2, "null"},   {-inf, 0, "null"},
         {104300.0, 0, "104300"}, {0.125, 2, "0.12"},  // the double itself decides the rounding: ties to even
+        // A negative value that rounds to zero is zero; one that does not keeps its minus.
+        {-0.0004, 3, "0.000"}, {-0.00049999, 3, "0.000"}, {-1e-300, 1, "0.0"}, {-0.4, 0, "0"}, {-0.5, 0, "0"},
+        {-0.0005000001, 3, "-0.001"}, {-0.6, 0, "-1"}, {-0.001, 3, "-0.001"}, {-10.0004, 3, "-10.000"},
+        {-100.0, 0, "-100"}, {-0.05, 1, "-0.1"},
         {0.1, -1, "0.10000000000000001"}, {120.0, -1, "120"}, {1e21, -1, "1e+21"}, {nan, -1, "null"},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,8 @@ process that outlived the sweep leaves that "late" mark.
                written, the signal's exit status, no output folder, no variant process left the
                moment the sweep has ended, no scratch folder left
   ctrl_c       SIGINT to the sweep's whole process group, as a terminal's Ctrl+C: the same
+  terminated   SIGTERM to the sweep alone, as `kill` sends it: the same
+  hung_up      SIGHUP to the sweep alone, as a closed terminal sends it: the same
 
 Usage: stop_check.py CASE OUT_DIR LIBRARY SCENARIO CABSIM [CABSIM...]
 (CABSIM and the words after it: the command that runs cabsim, e.g. a wine runner and cabsim.exe;
@@ -91,25 +93,32 @@ if len(cabsim) > 1:
     expect(len(runs) == 1, f"the runner has {len(runs)} child processes")
     target = runs[0]
 
-if case == "killed":
-    os.kill(target, signal.SIGKILL)
-elif case == "interrupted":
-    os.kill(target, signal.SIGINT)
-elif case == "ctrl_c":
-    os.killpg(sweep.pid, signal.SIGINT)
+# case: the signal, whether it goes to the whole process group, whether the sweep settles (says
+# so, leaves nothing) before it ends as the signal says
+STOPS = {
+    "killed": (signal.SIGKILL, False, False),
+    "interrupted": (signal.SIGINT, False, True),
+    "ctrl_c": (signal.SIGINT, True, True),
+    "terminated": (signal.SIGTERM, False, True),
+    "hung_up": (signal.SIGHUP, False, True),
+}
+expect(case in STOPS, "unknown case " + case)
+sig, group, settles = STOPS[case]
+if group:
+    os.killpg(sweep.pid, sig)
 else:
-    sys.exit("unknown case " + case)
+    os.kill(target, sig)
 stdout, stderr = sweep.communicate(timeout=60)
 variants = [int(f.split("-")[1]) for f in marked("started")]
 ended_at = time.monotonic()
 
-if case in ("interrupted", "ctrl_c"):
+if settles:
     running = [p for p in variants if alive(p)]
     expect(not running, f"variant processes {running} still run after the sweep ended")
-    expect(sweep.returncode == -signal.SIGINT, f"exit {sweep.returncode}, not the interrupt's\n{stderr}")
+    expect(sweep.returncode == -sig, f"exit {sweep.returncode}, not {sig.name}'s\n{stderr}")
     expect("cabsim sweep: stopped; no output was written" in stderr, "the message: " + stderr)
     expect(stdout == "", "a summary after an interrupt: " + stdout)
-    expect(not os.path.exists(results), f"{results} was left: {os.listdir(results)}")
+    expect(not os.path.exists(results), f"{results} was left behind")
     expect(os.listdir(scratch) == [], f"scratch left in TMPDIR: {os.listdir(scratch)}")
 
 # Long enough for any variant left running to leave its late mark.

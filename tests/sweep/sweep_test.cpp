@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
+#include "sim/cli/commands.h"
 #include "sim/scenario/scenario.h"
+#include "sim/scenario/vehicle_fields.h"
 #include "sim/sweep/plan.h"
 #include "sim/sweep/results.h"
 
@@ -100,6 +102,25 @@ TEST(FieldSettings, FaultsSayWhatIsWrong) {
         std::string why;
         EXPECT_FALSE(ParseFieldSetting(b.text, f, why)) << b.text;
         EXPECT_NE(why.find(b.message), std::string::npos) << b.text << ": " << why;
+    }
+}
+
+// --help names every number of the vehicle a sweep varies, each with the form it takes (one
+// number set, a list or table scaled), and no notch count, which the tables' sizes follow.
+TEST(SweepHelp, ListsEveryVehicleFieldWithItsForm) {
+    char program[] = "cabsim sweep", help[] = "--help";
+    char* argv[] = {program, help, nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SweepCommand(2, argv), kExitOk);
+    const std::string text = testing::internal::GetCapturedStdout();
+    for (const VehicleField& f : kVehicleFields) {
+        const std::string name = std::string("vehicle.") + f.name;
+        if (f.shape == VehicleField::Count) {
+            EXPECT_EQ(text.find(name), std::string::npos) << name << " is listed, but a sweep cannot vary it";
+            continue;
+        }
+        const std::string line = "\n  " + name + (f.shape == VehicleField::Number ? "= " : "*= ");
+        EXPECT_NE(text.find(line), std::string::npos) << "no line" << line << "in\n" << text;
     }
 }
 

@@ -114,6 +114,17 @@ add_test(NAME ${tag}.compare.other_width_needs_its_cabsim
             -P ${PROJECT_SOURCE_DIR}/tests/scenarios/check_run.cmake)
 set_tests_properties(${tag}.compare.other_width_needs_its_cabsim PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 
+# A small sweep (three variants, one failing) through the DLL against native cabsim's: the same
+# figures, CSV, region and exit status, the worst variant's run report and the JUnit file.
+if(CABSIGNAL_PYTHON)
+    add_test(NAME ${tag}.sweep.same_as_native
+        COMMAND ${CABSIGNAL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/sweep_vs_native.py ${native_cabsim}
+                ${CABSIGNAL_NATIVE_DIR}/libcabsignal.so ${PROJECT_SOURCE_DIR}/scenarios/ato_stations.toml
+                ${out}/sweep_same $<TARGET_FILE:cabsignal> ${wine_cabsim})
+    set_tests_properties(${tag}.sweep.same_as_native PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
+    cabsignal_needs_tree(native ${tag}.sweep.same_as_native)
+endif()
+
 # A sweep whose cabsim is killed outright while its variants run: the job its children are in
 # ends them with it, as a parent's death ends them on POSIX (the stand-in's late marks show any
 # that went on). "finished" shows that the stand-in leaves them when left alone.

@@ -38,9 +38,12 @@ correction windows.
 Inside a window the protection does not end the movement authority where the beacon says but
 at the window's fixed location, which lies 70 to 320 m before it. The braking curve then aims
 at that point: the train is braked down to walking pace there, short of where the builder
-meant, and the ATO creeps on under a permitted speed of 1 km/h or stops short of the platform.
-This rule's fixture creeps the last 45 m at 1 to 4 km/h and arrives 86 s later
+meant, and the ATO creeps on to the platform under a permitted speed of 1 km/h without
+stopping (45 m in this rule's fixture, 195 m in that of R102). This fixture creeps at 1 to
+4 km/h and arrives 84 s later than with its authority ending 20 m past the stop
+[lint/R101_authority_in_correction_window: never `station == 2 and time < 358`]
 [lint/R101_authority_in_correction_window: `position > 104206 and position < 104249 and permitted <= 1 and speed > 1 and speed < 4`]
+[lint/R101_authority_in_correction_window: never `speed == 0 and position > 104206 and position < 104249`]
 [lint/R101_authority_in_correction_window: `station == 2 and speed == 0 and position > 104249.5`].
 
 ### Example

@@ -44,6 +44,7 @@ the way. This rule's fixture passes 104205 m at 4 km/h, creeps the 195 m to the 
 382 s after passing the fixed location
 [lint/R102_stop_in_correction_window: `position > 104210 and position < 104390 and permitted <= 1 and speed > 1 and speed < 2.5`]
 [lint/R102_stop_in_correction_window: never `position > 104210 and speed > 2.5`]
+[lint/R102_stop_in_correction_window: never `speed == 0 and position > 104206 and position < 104399`]
 [lint/R102_stop_in_correction_window: never `mode == 10`]
 [lint/R102_stop_in_correction_window: `station == 2 and speed == 0 and position > 104399.5 and time > 650`].
 

@@ -21,13 +21,20 @@ void Check(const Scenario& s, const Rule& self, Sink& sink) {
         // Not those at or behind the start: passed as the train leaves it.
         for (const Beacon& b : BeaconsIn(s, std::max(st->stop - reach, s.startPosition), st->stop + st->window)) {
             if (!Onward(b, st->stop)) continue;
-            char msg[400], help[240];
-            std::snprintf(msg, sizeof msg,
-                          "this beacon for the onward authority stands %s %s the stop position of %s (%s): a train "
-                          "that comes to rest up to %s short of the stop, as the ATO may, never passes it, and it "
-                          "stays at the platform without authority",
-                          M(b.at >= st->stop ? b.at - st->stop : st->stop - b.at).c_str(),
-                          b.at >= st->stop ? "past" : "before", st->name.c_str(), M(st->stop).c_str(), M(reach).c_str());
+            char msg[520], help[240];
+            if (b.at >= st->stop)
+                std::snprintf(msg, sizeof msg,
+                              "this beacon for the onward authority stands %s past the stop position of %s (%s): a "
+                              "train that comes to rest short of the stop, as the ATO does, never passes it, and it "
+                              "stays at the platform without authority",
+                              M(b.at - st->stop).c_str(), st->name.c_str(), M(st->stop).c_str());
+            else
+                std::snprintf(msg, sizeof msg,
+                              "this beacon for the onward authority stands %s before the stop position of %s (%s), "
+                              "within the %s short of it where the ATO may come to rest: a train at rest short of "
+                              "the beacon never passes it and stays at the platform without authority (the ATO's "
+                              "usual stop, about 0.1 m short, passes it)",
+                              M(st->stop - b.at).c_str(), st->name.c_str(), M(st->stop).c_str(), M(reach).c_str());
             std::snprintf(help, sizeof help,
                           "place it at least %s before the stop (at %s or earlier), for instance as a type-2 "
                           "next-section beacon (data 1) that the protection takes when the signal ahead clears",

@@ -36,7 +36,10 @@ lies behind the beacon.
 
 ### Why is this bad?
 The protection brakes towards an announced lower line speed along a curve that ends at the
-announced position, and switches to the new speed once the train is past it. A position behind
+announced position, and switches to the new speed once the train is past it (in `ato_stations`,
+60 km/h from 103500 m: 61 to 64 km/h permitted in the last 20 m before it
+[ato_stations: `position > 103480 and position < 103495 and permitted > 60 and permitted < 65`],
+60 km/h past it [ato_stations: `position > 103500 and position < 103510 and permitted == 60`]). A position behind
 the beacon is passed already: the new speed applies in the next frame, without a curve, and a
 train at the old line speed finds itself above a lower new one at once: 10 km/h over it, the
 protection intervenes. In this rule's fixture the ATO runs at 82 km/h when it reads 45 km/h
