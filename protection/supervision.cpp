@@ -12,7 +12,6 @@ namespace cabsignal {
 
 namespace {
 
-constexpr double kRestrictedSpeed = 25.0;
 constexpr double kKmhPerMs = 3.6;
 // Twice the deceleration in m/s²: 0.45 towards a stop, 0.55 towards a lower line speed.
 constexpr double kStopCurve = 0.9;
