@@ -188,6 +188,18 @@ TEST(LintRules, EveryRuleIsDocumentedUnderTheFixedHeadings) {
     }
 }
 
+// What a rule's explanation says the train does is shown by a run: each names its own fixture
+// with a condition at least once ([lint/R101_authority_in_correction_window: `...`]), which the
+// guides' test then runs through the library.
+TEST(LintRules, EveryExplanationNamesItsFixtureRun) {
+    for (const lint::Rule* r : lint::Rules()) {
+        SCOPED_TRACE(r->id);
+        std::string fixture = std::string("[lint/") + r->id + "_" + r->name + ": ";
+        std::replace(fixture.begin(), fixture.end(), '-', '_');
+        EXPECT_NE(std::string(r->explanation).find(fixture), std::string::npos) << fixture;
+    }
+}
+
 // Rules follow what the train reads: a beacon behind the start position is never read, so
 // only R603 sees it, and every other rule speaks as if it were not there. Carrying the first
 // station's next stop, it leaves the ATO without a stop to start for.
