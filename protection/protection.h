@@ -32,6 +32,14 @@ enum Mode : int32_t {
     kModeTripRollback = 180,
 };
 
+// The speed supervised in restricted driving and standby, where the pointer rests: the cab shows
+// this limit only through the warning and the trip above it.
+inline constexpr double kRestrictedSpeed = 25.0;
+
+// A next section or station signal is taken as the new authority end only when it lies more than
+// this far beyond the authority end in force.
+inline constexpr double kExtensionMargin = 10.0;
+
 inline constexpr int32_t MajorMode(int32_t mode) noexcept { return mode / 10; }
 // Major modes 5, 6, 8, 15, 16: the driver's handles are passed through.
 inline constexpr bool IsDrivingMode(int32_t mode) noexcept {

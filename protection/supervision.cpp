@@ -12,13 +12,10 @@ namespace cabsignal {
 
 namespace {
 
-constexpr double kRestrictedSpeed = 25.0;
 constexpr double kKmhPerMs = 3.6;
 // Twice the deceleration in m/s²: 0.45 towards a stop, 0.55 towards a lower line speed.
 constexpr double kStopCurve = 0.9;
 constexpr double kLineCurve = 1.1;
-// An extension must reach this far beyond the current authority to be taken.
-constexpr double kExtensionMargin = 10.0;
 // The follow curve arms the extension while its reference point lies in this window ahead.
 constexpr double kArmingNear = 20.0;
 constexpr double kArmingFar = 400.0;

@@ -147,6 +147,7 @@ struct CabState {
     int aspect = -1;                 // the signal ahead, panel 61
     bool restrictedRequest = false;  // panel 26 lit: the driver asked for restricted driving
     float distance = -1.0f;          // m, the beacon's distance field as handed over
+    double authority = 0.0;          // m, the authority end the beacons read so far left in force; 0: none
 };
 
 // Where the cab shows one effect of a beacon in the frame after it.

@@ -39,6 +39,7 @@ void BeaconRecorder::Passed(const Beacon& b, float distance, double time, double
     cab.aspect = panel[cabsignal::kPanelSignal];
     cab.restrictedRequest = gapRequest_ >= 0 ? gapRequest_ == 1 : panel[cabsignal::kPanelRestrictedRequest] == 1;
     cab.distance = distance;
+    cab.authority = authorityInForce_;
     std::vector<route::Claim> claims = route::Claims(reading, cab);
     // A change this beacon makes hides the one an earlier beacon of the same gap made: that
     // one stays the route model's expectation.
@@ -80,7 +81,7 @@ void BeaconRecorder::Passed(const Beacon& b, float distance, double time, double
     out_.push_back(std::move(r));
     claims_.push_back(std::move(claims));
     // Of several authority ends handed over between two frames, the last one holds.
-    if (out_.back().authority != 0.0) lastAuthority_ = out_.size() - 1;
+    if (out_.back().authority != 0.0) lastAuthority_ = out_.size() - 1, authorityInForce_ = out_.back().authority;
 }
 
 namespace {

@@ -29,6 +29,7 @@ private:
     static constexpr size_t kNone = static_cast<size_t>(-1);
     size_t pending_ = 0;            // first entry still waiting for its next frame
     size_t lastAuthority_ = kNone;  // the authority end handed over last, if since the last frame
+    double authorityInForce_ = 0.0;  // m, the authority end the beacons read so far left; 0: none
     // Several beacons handed over between two frames: each meets the mode and request the one
     // before it left, and only the last change of either shows in the next frame.
     int gapMode_ = -1;

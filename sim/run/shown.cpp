@@ -59,11 +59,12 @@ int ShownMode(const int32_t* panel) {
     return static_cast<int>(std::clamp<int64_t>(m, INT32_MIN, INT32_MAX));
 }
 
-// The pointer stands at |140 - permitted| - 5 in cab signalling and follow mode; restricted
-// driving and standby supervise 25 km/h with the pointer at rest.
+// The pointer stands at |140 - permitted| - 5 in cab signalling and follow mode. Restricted
+// driving and standby supervise the protection's restricted speed with the pointer at rest: the
+// value there is that limit, which the cab shows only by its warning and trip above it.
 double ShownPermitted(int mode, const int32_t* panel) {
     if (mode == kShownCabSignalling || mode == kShownFollow) return 135.0 - panel[kPanelPermitPointer];
-    if (mode == kShownRestricted || mode == kShownStandby) return 25.0;
+    if (mode == kShownRestricted || mode == kShownStandby) return cabsignal::kRestrictedSpeed;
     return std::numeric_limits<double>::quiet_NaN();
 }
 

@@ -319,6 +319,44 @@ TEST(BeaconRecord, ExpectsTheFollowEntryInTheNextFrame) {
     EXPECT_EQ(reads[0].modeAfter, 6);
 }
 
+// A next section the protection can take only beyond its authority end by more than 10 m: one
+// short of that, as a mistyped position makes it, is said never to be taken.
+TEST(BeaconRecord, SaysANextSectionShortOfTheAuthorityIsNeverTaken) {
+    struct Case {
+        const char* name;
+        bool authorityFirst;  // an authority end to 101030 m read before the section
+        float sectionAhead;   // m from the train at 100000 m
+        const char* reading;
+    };
+    const Case cases[] = {
+        {"short of the authority end", true, 1029.7f,
+         "next section to 101029.7 m: not more than 10 m beyond the authority end 101030.0 m, so never taken (expected)"},
+        {"at the margin", true, 1040.0f,
+         "next section to 101040.0 m: not more than 10 m beyond the authority end 101030.0 m, so never taken (expected)"},
+        {"beyond the margin", true, 1040.5f,
+         "next section to 101040.5 m (taken when the signal ahead clears) (expected)"},
+        {"no authority end read yet", false, 500.0f,
+         "next section to 100500.0 m (taken when the signal ahead clears) (expected)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BeaconRead> reads;
+        BeaconRecorder rec(reads);
+        int32_t panel[cabsignal::kChannelCount] = {};
+        Beacon b;
+        b.type = route::kSection;
+        if (c.authorityFirst) {
+            b.data = 0;
+            rec.Passed(b, 1030.0f, 10.0, 100000.0, 6, panel);
+            rec.AfterFrame(6, panel, 40.0f, 100000.5);
+        }
+        b.data = 1;
+        rec.Passed(b, c.sectionAhead, 11.0, 100000.0, 6, panel);
+        rec.AfterFrame(6, panel, 40.0f, 100000.5);
+        EXPECT_EQ(reads.back().reading, c.reading);
+    }
+}
+
 // Each effect the beacons-read table states is seen in the next frame, left as the route
 // model's expectation where no channel shows it, or flagged where the cab shows otherwise. The
 // cab after the frame is planted, so every outcome, disagreement included, is shown.

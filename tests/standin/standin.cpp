@@ -1,5 +1,5 @@
 // A tiny plug-in of this host interface that is correct but for one fault, chosen when it is
-// built (FAULT_<NAME>, one of the table in tests/standin/faults.cmake; none: the clean
+// built (FAULT_<NAME>, one of the table in tests/standin/standin.cmake; none: the clean
 // stand-in). `cabsim validate` must fail each validator fault in exactly the check that names it
 // and pass the clean one; cabsim must name each hostile fault and lose nothing.
 //

@@ -42,18 +42,20 @@ def marked(what):
     return sorted(f for f in os.listdir(marks) if f.startswith(what + "-"))
 
 
-def children_of(pid):
+# (pid, command line words, environment) of every process that can be read.
+def processes():
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                words = [w.decode(errors="replace") for w in f.read().split(b"\0")]
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environment = [w.decode(errors="replace") for w in f.read().split(b"\0")]
         except OSError:
             continue
-        if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
-            found.append(int(entry))
+        found.append((int(entry), words, environment))
     return found
 
 
@@ -65,6 +67,9 @@ def alive(pid):
         return False
 
 
+# Under wine the variants' process ids are Windows ones and the scratch lies in Windows' own
+# temporary folder: those two checks are POSIX's alone.
+under_wine = len(cabsim) > 1
 env = dict(os.environ, CABSIGNAL_STANDIN_MARKS=marks, TMPDIR=scratch)
 args = cabsim + ["sweep", scenario, "-l", library, "--vary", f"vehicle.load=1..1.2:{VARIANTS}", "--jobs",
                  str(VARIANTS), "--no-progress", "--reports", "0", "--out", results]
@@ -86,12 +91,13 @@ while len(marked("started")) < VARIANTS:
     expect(sweep.poll() is None, f"the sweep ended (exit {sweep.returncode}) before its variants started")
     expect(time.monotonic() < deadline, f"marks {os.listdir(marks)} after 60 s: the variants did not start")
     time.sleep(0.02)
-# A runner (wine's) starts the program in a process of its own: that is the one to stop.
-target = sweep.pid
-if len(cabsim) > 1:
-    runs = children_of(sweep.pid)
-    expect(len(runs) == 1, f"the runner has {len(runs)} child processes")
-    target = runs[0]
+# The sweep's own process, found by its command line and this case's marks folder: a runner
+# (wine's) starts the program in a process of its own, not always its child.
+program = os.path.basename(cabsim[-1]).lower()
+targets = [p for p in processes() if ("CABSIGNAL_STANDIN_MARKS=" + marks) in p[2] and len(p[1]) > 1 and
+           p[1][1] == "sweep" and p[1][0].replace("\\", "/").lower().endswith(program)]
+expect(len(targets) == 1, f"{len(targets)} processes run the sweep: {targets}")
+target = targets[0][0]
 
 # case: the signal, whether it goes to the whole process group, whether the sweep settles (says
 # so, leaves nothing) before it ends as the signal says
@@ -113,13 +119,17 @@ variants = [int(f.split("-")[1]) for f in marked("started")]
 ended_at = time.monotonic()
 
 if settles:
-    running = [p for p in variants if alive(p)]
-    expect(not running, f"variant processes {running} still run after the sweep ended")
-    expect(sweep.returncode == -sig, f"exit {sweep.returncode}, not {sig.name}'s\n{stderr}")
+    if not under_wine:
+        running = [p for p in variants if alive(p)]
+        expect(not running, f"variant processes {running} still run after the sweep ended")
+        expect(os.listdir(scratch) == [], f"scratch left in TMPDIR: {os.listdir(scratch)}")
+    # Windows ends a process stopped by Ctrl+C with STATUS_CONTROL_C_EXIT (wine hands on its low
+    # byte; wine makes a SIGINT to a console program that Ctrl+C).
+    status = 0xC000013A & 0xFF if under_wine else -sig
+    expect(sweep.returncode == status, f"exit {sweep.returncode}, not {sig.name}'s\n{stderr}")
     expect("cabsim sweep: stopped; no output was written" in stderr, "the message: " + stderr)
     expect(stdout == "", "a summary after an interrupt: " + stdout)
     expect(not os.path.exists(results), f"{results} was left behind")
-    expect(os.listdir(scratch) == [], f"scratch left in TMPDIR: {os.listdir(scratch)}")
 
 # Long enough for any variant left running to leave its late mark.
 time.sleep(max(0.0, PAUSE + 1.0 - (time.monotonic() - ended_at)))

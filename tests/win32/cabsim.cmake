@@ -127,10 +127,11 @@ endif()
 
 # A sweep whose cabsim is killed outright while its variants run: the job its children are in
 # ends them with it, as a parent's death ends them on POSIX (the stand-in's late marks show any
-# that went on). "finished" shows that the stand-in leaves them when left alone.
+# that went on). Interrupted (wine makes the SIGINT a Ctrl+C), it also says so and leaves no
+# output. "finished" shows that the stand-in leaves its marks when left alone.
 if(CABSIGNAL_PYTHON)
     cabsignal_standin(sweep_late_file late_file FOREIGN)
-    foreach(case finished killed)
+    foreach(case finished killed interrupted)
         add_test(NAME ${tag}.sweep.stopped.${case}
             COMMAND ${CABSIGNAL_PYTHON} ${PROJECT_SOURCE_DIR}/tests/sweep/stop_check.py ${case}
                     ${out}/sweep_stopped_${case} $<TARGET_FILE:sweep_late_file>
