@@ -36,7 +36,9 @@ The follow beacon always moves the follow stop point (`data`) and the follow ref
 beacon's position). Only `signal` 2, 3 or 4 then enters follow mode (40, 50 or 60 km/h: with 3,
 the target shown is 50
 [lint/R402_follow_stop_behind_beacon: `mode == 8 and panel[12] == 0 and panel[13] == 5 and panel[14] == 0`]), and
-`signal` 0 arms it for the signal ahead. Any other value does nothing more, so the train goes on
+`signal` 0 arms it for the signal ahead: follow mode begins when that signal drops to 2, 3 or 4
+[scenarios/follow_on_signal: never `mode == 8 and time < 45`]
+[scenarios/follow_on_signal: `mode == 8 and panel[110] == 3 and time < 45.05`]. Any other value does nothing more, so the train goes on
 under cab signalling as if the beacon were not there: in this rule's fixture (`signal` 5) the
 ATO runs on through it at the line speed of 80 km/h
 [lint/R401_follow_signal_no_entry: `position > 101500 and mode == 6 and permitted == 80 and speed > 80`]
