@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import {env, launchBrowser} from './browser.mjs';
+import {env, launchBrowser, openDrivePage} from './browser.mjs';
 
 const OUT = env('OUT');
 let browser;
@@ -17,24 +17,7 @@ before(async () => {
 });
 after(async () => { if (browser) await browser.close(); });
 
-// Writes the page for a scenario with cabsim drive and opens it, paused: time moves by cab.run only.
-async function open(scenario, extra = []) {
-  const html = path.join(OUT, `${scenario}${extra.length ? '-script' : ''}.html`);
-  execFileSync(env('CABSIM'), ['drive', path.join(env('SCENARIOS'), `${scenario}.toml`), '--html', html, ...extra]);
-  // A context of its own: a key map saved by one page is not seen by the next.
-  const page = await (await browser.newContext({acceptDownloads: true})).newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto('file://' + html);
-  // The page either starts or says why not; a page that says why fails the test with its words.
-  await page.waitForFunction(() => ['running', 'error'].includes(document.getElementById('status').dataset.state));
-  const status = await page.evaluate(() => document.getElementById('status').textContent);
-  if (await page.evaluate(() => document.getElementById('status').dataset.state) === 'error')
-    throw new Error(`the page for ${scenario} did not start: ${status}`);
-  await page.evaluate(async () => { await cab.ready; cab.rate(0); });
-  page.errors = errors;
-  return page;
-}
+const open = (scenario, extra) => openDrivePage(browser, scenario, extra);
 
 // Runs in steps of `step` s until `cond(state)` holds (at most `limit` s); returns the state.
 const until = (page, cond, limit, step = 0.1) => page.evaluate(([c, limit, step]) => {

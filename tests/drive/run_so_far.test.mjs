@@ -3,27 +3,16 @@
 //   CABSIM= CHROMIUM= SCENARIOS= OUT= node --test run_so_far.test.mjs
 import {test, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import {env, launchBrowser} from './browser.mjs';
+import {launchBrowser, openDrivePage} from './browser.mjs';
 
 let browser;
 after(async () => { if (browser) await browser.close(); });
 
 test('the run so far opens at the moment of the drive', async () => {
-  const OUT = env('OUT');
-  fs.mkdirSync(OUT, {recursive: true});
-  const html = path.join(OUT, 'ato_stations.html');
-  execFileSync(env('CABSIM'), ['drive', path.join(env('SCENARIOS'), 'ato_stations.toml'), '--html', html]);
   browser = await launchBrowser();
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto('file://' + html);
-  await page.waitForFunction(() => ['running', 'error'].includes(document.getElementById('status').dataset.state));
+  const page = await openDrivePage(browser, 'ato_stations');
   // Paused, then run by the page's own clock to a moment well into the run, at no whole second.
-  const driven = await page.evaluate(async () => { await cab.ready; cab.rate(0); return cab.run(47.35); });
+  const driven = await page.evaluate(() => cab.run(47.35));
   assert.ok(driven.time > 47, `at ${driven.time} s`);
   await page.click('#show-report');
   const frame = page.frameLocator('#report-frame');
@@ -35,5 +24,5 @@ test('the run so far opens at the moment of the drive', async () => {
   assert.equal(shown.ms, ms, `the report's cab stands at ${shown.ms} ms, the drive at ${ms} ms`);
   assert.equal(shown.scrubber, ms, 'the time line stands at the drive\'s moment');
   assert.equal(shown.hash, '#t=' + (ms / 1000), 'the report\'s address names the moment');
-  assert.deepEqual(errors, []);
+  assert.deepEqual(page.errors, []);
 });

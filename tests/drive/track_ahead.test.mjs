@@ -3,10 +3,7 @@
 //   CABSIM= CHROMIUM= SCENARIOS= OUT= node --test track_ahead.test.mjs
 import {test, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import {env, launchBrowser} from './browser.mjs';
+import {launchBrowser, openDrivePage} from './browser.mjs';
 
 let browser;
 after(async () => { if (browser) await browser.close(); });
@@ -14,15 +11,8 @@ after(async () => { if (browser) await browser.close(); });
 const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 test('the track ahead labels each beacon by what it does, no two labels overlapping', async () => {
-  const OUT = env('OUT');
-  fs.mkdirSync(OUT, {recursive: true});
-  const html = path.join(OUT, 'demo.html');
-  execFileSync(env('CABSIM'), ['drive', path.join(env('SCENARIOS'), 'demo.toml'), '--html', html]);
   browser = await launchBrowser();
-  const page = await browser.newPage();
-  await page.goto('file://' + html);
-  await page.waitForFunction(() => ['running', 'error'].includes(document.getElementById('status').dataset.state));
-  await page.evaluate(async () => { await cab.ready; cab.rate(0); });
+  const page = await openDrivePage(browser, 'demo');
   // Near the first platform the demo's beacons stand a few metres apart.
   const labels = async () => {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
