@@ -143,9 +143,9 @@
       c.textBaseline = 'alphabetic';
       const ends = new Array(ROWS).fill(-Infinity), drawn = [];
       // Every line first, then the labels over them: a line drawn after a label would cross it.
-      const xs = items.map(it => mark(u, it.at, it.line, it.dash));
+      const lineAt = items.map(it => mark(u, it.at, it.line, it.dash));
       items.forEach((it, i) => {
-        const x = xs[i];
+        const x = lineAt[i];
         if (x === null || !it.text) return;
         const w = c.measureText(it.text).width, gap = 3 * dpr;
         const right = x + gap + w > u.bbox.left + u.bbox.width;

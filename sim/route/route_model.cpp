@@ -130,17 +130,20 @@ std::vector<Claim> Claims(const Reading& r, const CabState& cab) {
             if (r.direction != 0) claim("direction " + std::to_string(r.direction), Shows::Direction, r.direction);
             break;
         }
-        case Effect::NextSection:
+        case Effect::NextSection: {
             // The protection takes a section only beyond its authority end by more than the margin.
+            std::string s = "next section to " + Metres(r.section);
             if (cab.authority != 0.0 && !(r.section > cab.authority + cabsignal::kExtensionMargin)) {
-                char b[160];
-                std::snprintf(b, sizeof b, "next section to %.1f m: not more than %.0f m beyond the authority end %.1f m, so never taken",
-                              r.section, cabsignal::kExtensionMargin, cab.authority);
-                claim(b);
+                char margin[32];
+                std::snprintf(margin, sizeof margin, "%.0f", cabsignal::kExtensionMargin);
+                s += std::string(": not more than ") + margin + " m beyond the authority end " + Metres(cab.authority) +
+                     ", so never taken";
             } else {
-                claim("next section to " + Metres(r.section) + " (taken when the signal ahead clears)");
+                s += " (taken when the signal ahead clears)";
             }
+            claim(s);
             break;
+        }
         case Effect::ExtensionArmed: claim("extension armed, section to " + Metres(r.section)); break;
         case Effect::LineSpeed: claim("line speed " + std::to_string(r.speed) + " km/h at once"); break;
         case Effect::LineSpeedChange: {
