@@ -58,9 +58,16 @@ SRWLOCK gHeld = SRWLOCK_INIT;
 std::atomic<StopHook> gSettle{nullptr};
 std::atomic<const void*> gSettleContext{nullptr};
 
+// The outermost hold of this thread takes the lock; an inner one ending leaves it taken.
+thread_local int tHolds = 0;
+
 BOOL WINAPI OnStop(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    if (gSettle.load() == nullptr) return FALSE;
+    // No hook: the stop takes its course through the next handler, once no hold lives.
+    if (gSettle.load() == nullptr) {
+        WaitWhileStopsHeld();
+        return FALSE;
+    }
     AcquireSRWLockExclusive(&gHeld);
     if (HANDLE job = ChildJob(); job != nullptr) TerminateJobObject(job, static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     if (const StopHook settle = gSettle.load(); settle != nullptr) settle(gSettleContext.load());
@@ -68,18 +75,34 @@ BOOL WINAPI OnStop(DWORD event) {
     return TRUE;
 }
 
+void InstallOnStop() {
+    static const bool installed = SetConsoleCtrlHandler(OnStop, TRUE) != 0;
+    (void)installed;
+}
+
 }  // namespace
 
 void SettleOnStop(StopHook settle, const void* context) {
-    static const bool installed = SetConsoleCtrlHandler(OnStop, TRUE) != 0;
-    (void)installed;
+    InstallOnStop();
     gSettle.store(nullptr);  // never the new hook with the old context
     gSettleContext.store(context);
     gSettle.store(settle);
 }
 
-StopsHeld::StopsHeld() { AcquireSRWLockExclusive(&gHeld); }
-StopsHeld::~StopsHeld() { ReleaseSRWLockExclusive(&gHeld); }
+StopsHeld::StopsHeld() {
+    if (tHolds++ > 0) return;
+    InstallOnStop();
+    AcquireSRWLockExclusive(&gHeld);
+}
+
+StopsHeld::~StopsHeld() {
+    if (--tHolds == 0) ReleaseSRWLockExclusive(&gHeld);
+}
+
+void WaitWhileStopsHeld() {
+    AcquireSRWLockShared(&gHeld);
+    ReleaseSRWLockShared(&gHeld);
+}
 
 // Nothing to do in the child: its parent put it in a job that ends with the parent (RunChild).
 void EndWithParent() {}
