@@ -126,19 +126,34 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
         r.describe = "cannot write " + outputPath;
         return r;
     }
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = nullptr;
-    si.hStdOutput = out;
-    si.hStdError = out;
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = nullptr;
+    si.StartupInfo.hStdOutput = out;
+    si.StartupInfo.hStdError = out;
+    // The child inherits its output and nothing else: not the output of a child started beside it
+    // (sweep's jobs), which it would otherwise keep open, and so undeletable, for as long as it runs.
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> attributes(size);
+    si.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    if (!InitializeProcThreadAttributeList(si.lpAttributeList, 1, 0, &size) ||
+        !UpdateProcThreadAttribute(si.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &out, sizeof out, nullptr,
+                                   nullptr)) {
+        r.describe = "cannot start " + argv[0] + ": error " + std::to_string(GetLastError());
+        CloseHandle(out);
+        return r;
+    }
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd(line.begin(), line.end());
     cmd.push_back(L'\0');
     // Started suspended, so that it is in the job before it runs a single instruction (and before
     // it can start a process of its own outside it).
-    const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
-                                        nullptr, nullptr, &si, &pi);
+    const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                        nullptr, &si.StartupInfo, &pi);
+    DeleteProcThreadAttributeList(si.lpAttributeList);
     CloseHandle(out);
     if (!started) {
         r.describe = "cannot start " + argv[0] + ": error " + std::to_string(GetLastError());
