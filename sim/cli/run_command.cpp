@@ -119,7 +119,7 @@ int RunCommand(int argc, char** argv) {
         ->type_name("FIELD=VALUE")->allow_extra_args(false);
     app.add_option("--junit", junitPath, "write the expectations here as JUnit XML, one test case each, for CI");
     app.add_option("--json", jsonPath,
-                   "write the run's figures here as JSON: per station stop error, arrival and dwell; interventions "
+                   "write the run's figures here as JSON: per station stop error, arrival and dwell, or when the train ran past it; interventions "
                    "with reasons; the largest excess over the permitted speed; vigilance; each expectation");
     AddCallTimeout(app, callTimeout, "the run");
     app.add_flag("-q,--quiet", quiet, "print only failed expectations and errors");

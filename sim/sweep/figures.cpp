@@ -37,6 +37,8 @@ nlohmann::ordered_json RunFigures(const Scenario& s, const Results& r, const std
     json stations = json::array();
     for (const StationResult& st : r.stations) {
         json o{{"name", st.name}, {"pass", st.pass}, {"arrived", st.arrived}};
+        // A station missed because the train went through its stop window without standing in it.
+        if (!st.arrived && st.overrun >= 0) o["ran_past"] = st.overrun;
         if (st.arrived && !st.pass) {
             o["arrival"] = st.arrival;
             o["stop_error"] = st.stopError;

@@ -1,5 +1,6 @@
 # Runs cabsim and checks its exit status, its message and that an invalid run left no output.
 #   -DCABSIM=<exe> -DARGS=<;-list> -DEXPECT_RC=<n> -DEXPECT_ERR=<regex> [-DEXPECT_OUT=<regex>] [-DNO_OUTPUT_IN=<dir>]
+#   [-DEXPECT_FILE=<path> -DEXPECT_FILE_HOLDS=<regex>]: a file the run wrote, and what it must hold
 if(DEFINED NO_OUTPUT_IN)
     file(REMOVE_RECURSE ${NO_OUTPUT_IN})
 endif()
@@ -15,4 +16,10 @@ if(DEFINED EXPECT_OUT AND NOT out MATCHES "${EXPECT_OUT}")
 endif()
 if(DEFINED NO_OUTPUT_IN AND EXISTS ${NO_OUTPUT_IN})
     message(FATAL_ERROR "an invalid run still wrote ${NO_OUTPUT_IN}")
+endif()
+if(DEFINED EXPECT_FILE)
+    file(READ ${EXPECT_FILE} written)
+    if(NOT written MATCHES "${EXPECT_FILE_HOLDS}")
+        message(FATAL_ERROR "${EXPECT_FILE} does not match '${EXPECT_FILE_HOLDS}':\n${written}")
+    endif()
 endif()
