@@ -20,8 +20,6 @@ constexpr int kArrayGroups = kChannelCount / kGroupEntries;
 constexpr int kGroupLanes = kGroupEntries / wide::kLanes;
 static_assert(kChannelCount % kGroupEntries == 0 && kGroups <= 32 && kSoundBase == kChannelCount);
 
-using Differing = uint32_t (*)(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries);
-
 bool GroupSame(const int32_t* held, const int32_t* now) {
     wide::Lanes d{};
     for (int v = 0; v < kGroupLanes; ++v) {
@@ -98,13 +96,9 @@ CABSIM_WIDE_AVX2 uint32_t DifferingAvx2(const int32_t* held, const int32_t* pane
 }
 #endif
 
-const Differing kDiffering =
-#if CABSIM_WIDE_X86
-    wide::kAvx2 ? DifferingAvx2 :
-#endif
-                differing::Portable;
-
 int Lowest(uint32_t bits) { return __builtin_ctz(bits); }
+
+constexpr size_t kStartRoom = 1 << 14;  // entries each log holds before it first grows
 
 }  // namespace
 
@@ -127,7 +121,9 @@ ChannelRecorder::ChannelRecorder() {
     std::fill(held_, held_ + kChannelCount, 0);
     std::fill(held_ + kChannelCount, held_ + kChannelSlots, kSoundStop);
     std::fill(held_ + kVehicleBase, held_ + kVehicleBase + kVehicleSlots, 0);
-    changes_.reserve(1 << 14);
+    // A place is logged only beside a change: the same room serves both at the start.
+    changes_.reserve(kStartRoom);
+    places_.reserve(kStartRoom);
 }
 
 // Inlined into both callers: it runs after every frame.
@@ -135,7 +131,7 @@ __attribute__((always_inline)) inline void ChannelRecorder::Take(int64_t frame, 
                                                                   const int32_t* sound) {
     uint32_t entries[kGroups];
     // In the order of the channels: the panel's entries, then the sounds'.
-    for (uint32_t groups = kDiffering(held_, panel, sound, entries); groups != 0; groups &= groups - 1) {
+    for (uint32_t groups = differing::Wide(held_, panel, sound, entries); groups != 0; groups &= groups - 1) {
         const int g = Lowest(groups);
         const bool isSound = g >= kArrayGroups;
         if (!isSound) panelSinceFrame_.word[g] |= entries[g];

@@ -27,14 +27,13 @@ struct ChannelChange {
 struct EntrySet {
     static constexpr int kBits = 32;
     uint32_t word[cabsignal::kChannelCount / kBits] = {};
-    bool Has(int i) const { return (word[i / kBits] >> (i % kBits) & 1) != 0; }
     bool operator==(const EntrySet&) const = default;
 };
 
 // How the recorder finds what changed: the channels 0..511 (panel, then sound) in groups of 32.
 // Returns the groups in which `panel` and `sound` differ from `held`, one bit each, and for each
-// of them, in `entries`, its entries that differ. Portable runs everywhere; Wide only where
-// HasWide() (AVX2), and is the one used there.
+// of them, in `entries`, its entries that differ. Wide is what the recorder runs: an AVX2 body
+// where HasWide(), Portable elsewhere.
 namespace differing {
 inline constexpr int kGroupEntries = EntrySet::kBits;
 inline constexpr int kGroups = 2 * cabsignal::kChannelCount / kGroupEntries;
