@@ -160,6 +160,43 @@ TEST(TrainModel, ADelayedBrakeFollowsEveryNotchInOrder) {
     EXPECT_EQ(t.Pressure(), 0.0f);
 }
 
+// The tables are read at the speed and the pressure of the moment, whichever way they got there:
+// up through every segment and back down again.
+TEST(TrainModel, ReadsTheTablesWhereTheTrainIsAfterCrossingThemBothWays) {
+    Vehicle v = TestTrain();
+    v.tractionSpeeds = {0.0, 35.0, 60.0, 90.0, 120.0};
+    v.traction = {{1.0, 1.0, 0.6, 0.35, 0.2}, {1.0, 1.0, 0.6, 0.35, 0.2}};
+    v.resistA = 0.0;
+    VehicleModel t(v, 0.0, 0);
+    auto accel = [&](int brake, int power) {  // m/s^2 over one step
+        const float before = t.Speed();
+        t.Step(kStep, brake, power, 1);
+        return (t.Speed() - before) / 3.6 / kStep;
+    };
+    while (t.Speed() < 110.0f) t.Step(kStep, 0, 1, 1);
+    while (t.Speed() > 80.0f) t.Step(kStep, 9, 0, 1);
+    Drive(t, 3.0, 0, 0, 1);  // the cylinders empty
+    const float between = t.Speed();
+    ASSERT_GT(between, 60.0f);
+    EXPECT_NEAR(accel(0, 1), 0.6 + (between - 60.0) / 30.0 * (0.35 - 0.6), 0.005) << between << " km/h";
+    while (t.Speed() > 25.0f) t.Step(kStep, 9, 0, 1);
+    Drive(t, 3.0, 0, 0, 1);
+    ASSERT_GT(t.Speed(), 10.0f);
+    EXPECT_NEAR(accel(0, 1), 1.0, 0.005) << t.Speed() << " km/h";
+
+    // Each notch held until the cylinders reach its pressure brakes at that notch's rate,
+    // released from the emergency brake down to notch 1, then applied again.
+    struct Hold {
+        int notch;
+        double decel;  // m/s^2
+    } holds[] = {{9, 1.25}, {6, 0.8}, {3, 0.375}, {1, 0.125}, {4, 0.5}, {8, 1.05}};
+    t.Place(0.0, 100.0);
+    for (const Hold& h : holds) {
+        Drive(t, 2.5, h.notch, 0, 1);
+        EXPECT_NEAR(-accel(h.notch, 0), h.decel, 0.005) << "notch " << h.notch;
+    }
+}
+
 struct GradientCase {
     const char* what;
     double permille;
