@@ -111,15 +111,24 @@ void SettleOnStop(StopHook settle, const void* context) {
     InstallStop();
 }
 
+namespace {
+// Only the outermost hold blocks and unblocks: an inner one ending must not let a stop through.
+thread_local int tHolds = 0;
+}  // namespace
+
 StopsHeld::StopsHeld() {
+    if (tHolds++ > 0) return;
     const sigset_t stops = Stops();
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 }
 
 StopsHeld::~StopsHeld() {
+    if (--tHolds > 0) return;
     const sigset_t stops = Stops();
     pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
+
+void WaitWhileStopsHeld() {}
 
 std::string SelfPath() {
     std::error_code ec;
