@@ -81,6 +81,7 @@ void BeaconRecorder::Passed(const Beacon& b, float distance, double time, double
                            &claims);
     out_.push_back(std::move(r));
     claims_.push_back(std::move(claims));
+    passed_ = true;
     // Of several authority ends handed over between two frames, the last one holds.
     if (out_.back().authority != 0.0) lastAuthority_ = out_.size() - 1, authorityInForce_ = out_.back().authority;
 }
@@ -181,6 +182,7 @@ void BeaconRecorder::Check(int shownMode, const int32_t* panel, float speed, dou
         r.reading = MarkedReading(r.effects);
         claims_[pending_].clear();
     }
+    passed_ = false;
     lastAuthority_ = kNone;
     gapMode_ = gapRequest_ = -1;
     gapModeClaim_ = gapRequestClaim_ = kNone;

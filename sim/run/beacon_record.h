@@ -21,11 +21,12 @@ public:
     void Passed(const Beacon& b, float distance, double time, double trainPosition, int shownMode, const int32_t* panel);
     // After the next frame: what the cab shows now, for every beacon passed since.
     void AfterFrame(int shownMode, const int32_t* panel, float speed, double position) {
-        if (pending_ < out_.size()) Check(shownMode, panel, speed, position);
+        if (passed_) Check(shownMode, panel, speed, position);
     }
 
 private:
-    // Holds the beacons passed since the last frame against it, and starts the next gap afresh.
+    // Holds the beacons passed since the last frame against it, and starts the next gap afresh
+    // (a gap without a beacon leaves it as fresh as it found it).
     void Check(int shownMode, const int32_t* panel, float speed, double position);
 
     std::vector<BeaconRead>& out_;
@@ -33,6 +34,7 @@ private:
     std::vector<std::vector<route::Claim>> claims_;  // per entry of out_ still waiting for its frame
     static constexpr size_t kNone = static_cast<size_t>(-1);
     size_t pending_ = 0;            // first entry still waiting for its next frame
+    bool passed_ = false;           // a beacon was handed over since the last frame
     size_t lastAuthority_ = kNone;  // the authority end handed over last, if since the last frame
     double authorityInForce_ = 0.0;  // m, the authority end the beacons read so far left; 0: none
     // Several beacons handed over between two frames: each meets the mode and request the one

@@ -32,7 +32,8 @@ Vehicle UniformVehicle(int brakeNotches, int powerNotches, double topAccel, doub
 }
 
 VehicleModel::VehicleModel(const Vehicle& v, double position, int brake)
-    : veh_(&v), x_(position), commanded_(brake), acting_(brake) {
+    : veh_(&v), x_(position), delayed_(!(v.brakeDelay <= 0.0)), loaded_(v.load != 1.0), limited_(v.adhesion > 0.0),
+      commanded_(brake), acting_(brake) {
     p_ = TargetPressure(brake);
     brakeP_.assign(1, 0.0);
     brakeD_.assign(1, 0.0);
@@ -47,7 +48,7 @@ VehicleModel::VehicleModel(const Vehicle& v, double position, int brake)
 // The notch the cylinders follow: the one commanded brakeDelay seconds ago. Without a delay it is
 // the one commanded now, and nothing here runs.
 int VehicleModel::ActingBrake(double dt, int brake) {
-    if (veh_->brakeDelay <= 0.0) return brake;
+    if (!delayed_) return brake;
     clock_ += dt;
     if (brake != commanded_ && count_ < pending_.size()) {
         pending_[(head_ + count_) % pending_.size()] = {clock_ + veh_->brakeDelay, brake};
@@ -126,11 +127,11 @@ void VehicleModel::Step(double dt, int brake, int power, int reverser) {
     double braking = BrakeDecel();
     // A heavier train gets less from the same forces; the rail takes no more than its adhesion.
     // At the defaults (load 1, no adhesion limit) neither changes a bit of the result.
-    if (veh_->load != 1.0) {
+    if (loaded_) {
         drive /= veh_->load;
         braking /= veh_->load;
     }
-    if (veh_->adhesion > 0.0) {
+    if (limited_) {
         drive = std::clamp(drive, -veh_->adhesion, veh_->adhesion);
         braking = std::min(braking, veh_->adhesion);
     }

@@ -73,6 +73,8 @@ private:
 
     const Vehicle* veh_;  // a pointer, so that a host holding a model stays copyable
     double x_;
+    // What the vehicle adds to the tables: a brake delay, a load other than 1, an adhesion limit.
+    bool delayed_, loaded_, limited_;
     double v_ = 0.0;  // m/s, negative backwards
     float shown_ = 0.0f;  // v_ as Speed() reports it, worked out once per step
     double p_ = 0.0;  // brake-cylinder pressure
