@@ -3,7 +3,6 @@
 // excess over the permitted speed shown.
 #pragma once
 
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -24,7 +23,8 @@ public:
             res_.topSpeed = v;
             res_.topSpeedAt = f.state.location;
         }
-        if (!std::isnan(f.permitted) && v - f.permitted > res_.maxOver) {
+        // No permitted speed shown (NaN) compares false.
+        if (v - f.permitted > res_.maxOver) {
             res_.maxOver = v - f.permitted;
             res_.maxOverAt = f.state.location;
             res_.maxOverPermitted = f.permitted;

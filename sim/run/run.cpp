@@ -73,12 +73,14 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     const int64_t startMs = LaterMs(0, s.startTime);
     const int64_t endMs = LaterMs(startMs, s.endTime);
     // Rounded to the nearest ms; what is rounded is never negative, so truncating it floors it.
+    const double step = s.step;
     auto frameTime = [&](int64_t n) {
-        return startMs + static_cast<int64_t>(static_cast<double>(n) * s.step * 1000.0 + 0.5);
+        return startMs + static_cast<int64_t>(static_cast<double>(n) * step * 1000.0 + 0.5);
     };
     // Where the run ends besides its end time; NaN compares false, so no end position never ends it.
     const double endPosition = s.endPosition > 0.0 ? s.endPosition : std::numeric_limits<double>::quiet_NaN();
     const int64_t lastFrame = opts.maxFrames > 0 ? opts.maxFrames : std::numeric_limits<int64_t>::max();
+    const double startPosition = s.startPosition;
 
     res = Results{};
     res.interfaceVersion = cabsignal::kPluginVersion;  // checked above
@@ -202,7 +204,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         gap.position = train.Position();
         gap.speed = train.Speed();
         // What lies at the start position is passed on leaving it, even if the train first settles back.
-        gap.reach = std::max(gap.position, s.startPosition);
+        gap.reach = std::max(gap.position, startPosition);
         gap.frameTime = ts;
         gap.heldPosition = st.location;
         gap.heldSpeed = st.speed;
