@@ -121,10 +121,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     }
 
     uint64_t callsAfterFrame = 0;
-    // What the cab shows, read off the panel; again only after a frame that changed it.
-    int mode = 0;
-    double permitted = 0.0, target = 0.0;
-    int drops = 0;
+    // What the cab shows, read off the panel; again only where a frame changed it.
+    ShownPanel cab(recorder.Current());
     // What a frame passes on: built once, as they hold references; each frame fills in its values.
     // The state's reserved entries stay 0.
     ATS_VEHICLESTATE st{};
@@ -160,12 +158,10 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         recorder.AfterFrame(n, ts, st.location, panel, sound, vehicle);
 
         // What the cab shows after this frame.
-        if (n == 0 || recorder.PanelChanged()) {
-            mode = ShownMode(panel);
-            permitted = ShownPermitted(mode, panel);
-            target = ShownTarget(panel);
-            drops = ShownDrops(panel);
-        }
+        cab.Follow(panel, recorder.PanelChanges());
+        const int mode = cab.Mode();
+        const double permitted = cab.Permitted(), target = cab.Target();
+        const int drops = cab.Drops();
         obs.brake = out.brake;
         obs.power = out.power;
         obs.reverser = out.reverser;
