@@ -178,7 +178,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 size_t ConditionWatch::QuantityOf(Quantity q) {
     for (size_t k = 0; k < quantities_.size(); ++k)
         if (quantities_[k].q == q) return k;
-    quantities_.push_back(Watched{q, 0, false, {}, {}, {}});
+    quantities_.push_back(Watched{q, 0, false, {}, kNone, {}});
     // Settle then never allocates.
     dirty_.reserve(quantities_.size());
     doubleReads_.reserve(quantities_.size());
@@ -276,15 +276,17 @@ void ConditionWatch::Settle(const Observation& o) {
             w.range.high = std::min(w.range.high, t.guard.high);
             w.range.none = w.range.none && t.guard.none;
         }
-        relayout_ = relayout_ || (w.guards != 0) != w.read.has_value();
-        if (!relayout_) Place(q, o, false);
+        // Guarded or not as when the reads were laid out (it may have been both since).
+        const bool placed = w.read != kNone;
+        if ((w.guards != 0) != placed) relayout_ = true;
+        else if (placed && !relayout_) Place(q, o, false);
     }
     dirty_.clear();
     if (!relayout_) return;
     relayout_ = false;
     doubleReads_.clear(), intReads_.clear(), flagReads_.clear();
     for (uint32_t q = 0; q < quantities_.size(); ++q) {
-        quantities_[q].read.reset();
+        quantities_[q].read = kNone;
         if (quantities_[q].guards != 0) Place(q, o, true);
     }
 }
@@ -293,7 +295,7 @@ void ConditionWatch::Place(uint32_t q, const Observation& o, bool append) {
     Watched& w = quantities_[q];
     auto place = [&](auto& reads, const auto* at, const auto& range) {
         if (!append) {
-            reads[*w.read].range = range;
+            reads[w.read].range = range;
             return;
         }
         w.read = static_cast<uint32_t>(reads.size());

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -190,7 +189,7 @@ private:
         uint32_t guards = 0;          // how many of its tests are guarded
         bool dirty = false;           // its guards changed since `range` was made
         Range range{};                // the intersection of its guards
-        std::optional<uint32_t> read;  // its place in its kind's reads, while it has one
+        uint32_t read = kNone;        // its place in its kind's reads, while it has one
         std::vector<uint32_t> tests;  // over it, of the conditions not dropped
     };
     size_t QuantityOf(Quantity q);

@@ -363,6 +363,16 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
             }
             ASSERT_EQ(holds.Holds(i, o), conds[i].Holds(o)) << texts[i] << " at pass " << pass;
         }
+        // As a driver's pass does: everything asked again after another change, between two
+        // Begins, so that guards come and go before the watch settles them.
+        if (midway) {
+            holds.Forget();
+            change();
+            for (size_t i = 0; i < conds.size(); ++i) {
+                if (dropped[i]) continue;
+                ASSERT_EQ(holds.Holds(i, o), conds[i].Holds(o)) << texts[i] << " asked again at pass " << pass;
+            }
+        }
     }
 }
 
