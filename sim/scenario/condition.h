@@ -225,7 +225,7 @@ private:
     const int32_t* boundSound_ = nullptr;
     std::vector<uint32_t> dirty_;  // the quantities whose guards changed since the last Settle
     bool relayout_ = true;         // the reads are not those of the guarded quantities
-    uint64_t crossed_ = 0;    // the bits of the quantities Begin saw leave their range
+    uint64_t crossed_ = ~uint64_t{0};  // the bits of the quantities Begin saw leave their range (all before it)
     size_t unevaluated_ = 0;  // conditions not dropped that were never evaluated
     uint64_t fresh_ = 0;      // kFresh while there are such
 };
