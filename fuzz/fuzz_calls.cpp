@@ -1,5 +1,5 @@
 // Coverage-guided fuzzing of the core: each input is the byte source of an arbitrary generated
-// host session, run from the load-time state with the host's array checks and the core's
+// host session, run from the load-time state with the host's checks and the core's
 // invariants observed after every call.
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,6 @@
 #include "plugin/atsplugin.h"
 #include "sim/session/core_checks.h"
 #include "sim/session/core_target.h"
-#include "sim/session/observers.h"
 
 namespace {
 // Bounds one input's cost: a drive step runs up to 256 frames.
@@ -23,13 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plan.calls = kMaxCallsPerInput;
     plan.values = cabsim::Values::Arbitrary;
     cabsim::Session session(core, plan, bytes);
-    cabsim::BoundsObserver bounds;
-    cabsim::StaleObserver stale;
-    cabsim::CoreInvariants invariants;
-    session.Run({&bounds, &stale, &invariants});
-    for (const std::string* failure : {&bounds.failure, &stale.failure, &invariants.failure}) {
-        if (failure->empty()) continue;
-        std::fprintf(stderr, "invariant broken: %s\n", failure->c_str());
+    cabsim::InProcessChecks checks;
+    session.Run(checks.Observers());
+    if (const std::string fault = checks.Fault(); !fault.empty()) {
+        std::fprintf(stderr, "invariant broken: %s\n", fault.c_str());
         std::abort();
     }
     return 0;

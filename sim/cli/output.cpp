@@ -5,6 +5,7 @@
 
 #include "sim/cli/output_platform.h"
 #include "sim/host/platform.h"
+#include "sim/host/process.h"
 
 namespace cabsim {
 
@@ -200,6 +201,9 @@ bool OutputSet::Commit(std::string& error) {
         Abandon();
         return false;
     }
+    // Every output is renamed into place, or none: a stop from outside waits for the renames, and
+    // after them finds the set committed.
+    const StopsHeld held;
     for (Out& o : outs_) {
         if (o.temp.empty()) continue;
         if (!fs::Replace(o.temp, o.path, error)) {

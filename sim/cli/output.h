@@ -43,8 +43,11 @@ public:
     const std::string& Path(size_t i) const { return outs_[i].path; }
     size_t Size() const { return outs_.size(); }
 
-    // Closes every file and renames it into place; on failure abandons the rest.
+    // Closes every file and renames them all into place, a stop from outside held back meanwhile;
+    // on failure abandons the rest.
     bool Commit(std::string& error);
+    // Every output is in place: a stop from outside now has nothing to abandon, nor to deny.
+    bool Committed() const { return done_; }
     // Removes every temporary file and every folder Open created.
     void Abandon();
     // The same for a process that is about to end from a fault (a signal handler, a watchdog, an

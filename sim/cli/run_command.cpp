@@ -52,6 +52,8 @@ struct EarlyEnd {
 
 void OnEarlyEnd(void* context, bool libraryFault) {
     const EarlyEnd* e = static_cast<const EarlyEnd*>(context);
+    // Stopped while the summary is printed: every output is in place already.
+    if (e->outputs->Committed()) return Guard::Say("cabsim: stopped; the outputs were written\n");
     e->outputs->AbandonNow(libraryFault ? e->keep : SIZE_MAX);
     Guard::Say(libraryFault ? e->faultMessage.c_str() : "cabsim: stopped; no output was written\n");
 }

@@ -49,7 +49,7 @@ set_property(TARGET drive_engine APPEND PROPERTY LINK_DEPENDS ${sim}/drive/engin
 # through it and compare the reports it writes.
 add_executable(cabsim_replay
     ${sim}/cli/replay_main.cpp ${sim}/cli/replay_command.cpp ${sim}/cli/output.cpp ${sim}/cli/output_posix.cpp
-    ${sim}/host/guard_posix.cpp ${sim}/host/platform_posix.cpp ${sim}/host/library_static.cpp
+    ${sim}/host/guard_posix.cpp ${sim}/host/platform_posix.cpp ${sim}/host/stops_posix.cpp ${sim}/host/library_static.cpp
     ${sim}/host/default_library.cpp ${CABSIM_COMMON_SOURCES} ${UPLOT_HEADER} ${REPORT_HEADER})
 set_target_properties(cabsim_replay PROPERTIES OUTPUT_NAME cabsim)
 target_include_directories(cabsim_replay PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)

@@ -12,6 +12,7 @@
 
 #include "sim/host/guard.h"
 #include "sim/host/guard_platform.h"
+#include "sim/host/process.h"
 
 namespace cabsim::guard {
 
@@ -83,9 +84,11 @@ void OnAbort(int) {
 
 // Stopped from outside (Ctrl+C, Ctrl+Break, the console closed): the outputs are settled
 // (nothing new is left), then the process ends as an interrupted one does. It ends here rather
-// than by the default handler, whose ExitProcess would run the exit hook below.
+// than by the default handler, whose ExitProcess would run the exit hook below. A stop while the
+// outputs are renamed into place waits for the renames (StopsHeld).
 BOOL WINAPI OnStop(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    WaitWhileStopsHeld();
     if (!Guard::Armed()) return FALSE;
     Guard::Settle();
     ExitNow(static_cast<int>(STATUS_CONTROL_C_EXIT));

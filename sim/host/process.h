@@ -38,8 +38,8 @@ using StopHook = void (*)(const void* context);
 void SettleOnStop(StopHook settle, const void* context);
 
 // While one lives, a stop from outside waits for it: what is done in between (the outputs' renames
-// into place) is done whole. On POSIX the stops are held back in this thread only, which is enough
-// for a process without other threads running.
+// into place) is done whole. They nest: the stop waits for the outermost. On POSIX the stops are
+// held back in this thread only, which is enough for a process without other threads running.
 class StopsHeld {
 public:
     StopsHeld();
@@ -47,6 +47,11 @@ public:
     StopsHeld(const StopsHeld&) = delete;
     StopsHeld& operator=(const StopsHeld&) = delete;
 };
+
+// For a handler of stops that runs beside the held thread (Windows runs console handlers in a
+// thread of their own): returns once no StopsHeld lives. On POSIX the stop is not delivered
+// while one lives, so this returns at once.
+void WaitWhileStopsHeld();
 
 // A fresh private directory for a run's result files, removed with everything in it, also when
 // the process is stopped from outside (interrupt, terminate, hang-up), which ends the running

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "sim/host/process.h"
+#include "sim/host/stops_posix.h"
 
 extern char** environ;
 
@@ -35,7 +36,6 @@ char gScratch[kMaxScratch][1024];
 volatile sig_atomic_t gScratchUsed[kMaxScratch];
 std::atomic<StopHook> gSettle{nullptr};
 std::atomic<const void*> gSettleContext{nullptr};
-constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The slot of one running child, given back when it has ended.
 class ChildSlot {
@@ -92,14 +92,7 @@ void InstallStop() {
     struct sigaction stop {};
     stop.sa_handler = OnStop;
     sigemptyset(&stop.sa_mask);
-    for (int sig : kStops) sigaction(sig, &stop, nullptr);
-}
-
-sigset_t Stops() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kStops) sigaddset(&set, sig);
-    return set;
+    for (int sig : kStopSignals) sigaction(sig, &stop, nullptr);
 }
 
 }  // namespace
@@ -109,16 +102,6 @@ void SettleOnStop(StopHook settle, const void* context) {
     gSettleContext.store(context);
     gSettle.store(settle);
     InstallStop();
-}
-
-StopsHeld::StopsHeld() {
-    const sigset_t stops = Stops();
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-}
-
-StopsHeld::~StopsHeld() {
-    const sigset_t stops = Stops();
-    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 std::string SelfPath() {

@@ -58,9 +58,16 @@ SRWLOCK gHeld = SRWLOCK_INIT;
 std::atomic<StopHook> gSettle{nullptr};
 std::atomic<const void*> gSettleContext{nullptr};
 
+// The outermost hold of this thread takes the lock; an inner one ending leaves it taken.
+thread_local int tHolds = 0;
+
 BOOL WINAPI OnStop(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    if (gSettle.load() == nullptr) return FALSE;
+    // No hook: the stop takes its course through the next handler, once no hold lives.
+    if (gSettle.load() == nullptr) {
+        WaitWhileStopsHeld();
+        return FALSE;
+    }
     AcquireSRWLockExclusive(&gHeld);
     if (HANDLE job = ChildJob(); job != nullptr) TerminateJobObject(job, static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     if (const StopHook settle = gSettle.load(); settle != nullptr) settle(gSettleContext.load());
@@ -68,18 +75,34 @@ BOOL WINAPI OnStop(DWORD event) {
     return TRUE;
 }
 
+void InstallOnStop() {
+    static const bool installed = SetConsoleCtrlHandler(OnStop, TRUE) != 0;
+    (void)installed;
+}
+
 }  // namespace
 
 void SettleOnStop(StopHook settle, const void* context) {
-    static const bool installed = SetConsoleCtrlHandler(OnStop, TRUE) != 0;
-    (void)installed;
+    InstallOnStop();
     gSettle.store(nullptr);  // never the new hook with the old context
     gSettleContext.store(context);
     gSettle.store(settle);
 }
 
-StopsHeld::StopsHeld() { AcquireSRWLockExclusive(&gHeld); }
-StopsHeld::~StopsHeld() { ReleaseSRWLockExclusive(&gHeld); }
+StopsHeld::StopsHeld() {
+    if (tHolds++ > 0) return;
+    InstallOnStop();
+    AcquireSRWLockExclusive(&gHeld);
+}
+
+StopsHeld::~StopsHeld() {
+    if (--tHolds == 0) ReleaseSRWLockExclusive(&gHeld);
+}
+
+void WaitWhileStopsHeld() {
+    AcquireSRWLockShared(&gHeld);
+    ReleaseSRWLockShared(&gHeld);
+}
 
 // Nothing to do in the child: its parent put it in a job that ends with the parent (RunChild).
 void EndWithParent() {}
@@ -103,19 +126,34 @@ ChildExit RunChild(const std::vector<std::string>& argv, const std::string& outp
         r.describe = "cannot write " + outputPath;
         return r;
     }
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = nullptr;
-    si.hStdOutput = out;
-    si.hStdError = out;
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = nullptr;
+    si.StartupInfo.hStdOutput = out;
+    si.StartupInfo.hStdError = out;
+    // The child inherits its output and nothing else: not the output of a child started beside it
+    // (sweep's jobs), which it would otherwise keep open, and so undeletable, for as long as it runs.
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> attributes(size);
+    si.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    if (!InitializeProcThreadAttributeList(si.lpAttributeList, 1, 0, &size) ||
+        !UpdateProcThreadAttribute(si.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &out, sizeof out, nullptr,
+                                   nullptr)) {
+        r.describe = "cannot start " + argv[0] + ": error " + std::to_string(GetLastError());
+        CloseHandle(out);
+        return r;
+    }
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> cmd(line.begin(), line.end());
     cmd.push_back(L'\0');
     // Started suspended, so that it is in the job before it runs a single instruction (and before
     // it can start a process of its own outside it).
-    const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
-                                        nullptr, nullptr, &si, &pi);
+    const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                        nullptr, &si.StartupInfo, &pi);
+    DeleteProcThreadAttributeList(si.lpAttributeList);
     CloseHandle(out);
     if (!started) {
         r.describe = "cannot start " + argv[0] + ": error " + std::to_string(GetLastError());

@@ -44,9 +44,10 @@ class ArrayContract {
 public:
     int32_t* Panel() { return panel_.data(); }
     int32_t* Sound() { return sound_.data(); }
-    // After each call that hands the arrays over.
+    // After each call that hands the arrays over. Once a guard is broken, it is looked at closer
+    // after every call, to report the other array's first write outside too.
     void Check(double time, int64_t frame, std::vector<std::string>& faults) {
-        if ((panelReported_ || panel_.GuardsIntact()) && (soundReported_ || sound_.GuardsIntact())) return;
+        if (GuardedArray::GuardsIntact(panel_, sound_)) return;
         Report(time, frame, faults);
     }
 

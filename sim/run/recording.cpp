@@ -1,67 +1,174 @@
 #include "sim/run/recording.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "sim/session/wide.h"
 
 namespace cabsim {
 
 using namespace cabsignal;
 
+namespace {
+
+// Both arrays are compared in groups of 32 entries (four vectors, 128 bytes), as one array of
+// channels: the panel's groups first, then the sounds'. A frame changes a handful of entries, so
+// a group costs one test, and only a group that differs is looked into. The sounds change
+// seldom: their array is tested whole first.
+using differing::kGroupEntries;
+using differing::kGroups;
+constexpr int kArrayGroups = kChannelCount / kGroupEntries;
+constexpr int kGroupLanes = kGroupEntries / wide::kLanes;
+static_assert(kChannelCount % kGroupEntries == 0 && kGroups <= 32 && kSoundBase == kChannelCount);
+
+bool GroupSame(const int32_t* held, const int32_t* now) {
+    wide::Lanes d{};
+    for (int v = 0; v < kGroupLanes; ++v) {
+        wide::Lanes x;
+        wide::Load(x, held + v * wide::kLanes);
+        wide::Xor(x, now + v * wide::kLanes);
+        d |= x;
+    }
+    return wide::None(d);
+}
+
+}  // namespace
+
+uint32_t differing::Portable(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries) {
+    const bool soundSame = std::equal(sound, sound + kChannelCount, held + kSoundBase);
+    uint32_t groups = 0;
+    for (int g = 0; g < kGroups; ++g) {
+        const bool isSound = g >= kArrayGroups;
+        if (isSound && soundSame) break;
+        const int32_t* h = held + g * kGroupEntries;
+        const int32_t* n = (isSound ? sound : panel) + (g % kArrayGroups) * kGroupEntries;
+        if (GroupSame(h, n)) continue;
+        uint32_t bits = 0;
+        for (int i = 0; i < kGroupEntries; ++i) bits |= static_cast<uint32_t>(h[i] != n[i]) << i;
+        entries[g] = bits;
+        groups |= 1u << g;
+    }
+    return groups;
+}
+
+namespace {
+
+#if CABSIM_WIDE_X86
+// Bit v * 8 + lane set where lane `lane` of d is 0, that is where the entry did not change.
+CABSIM_WIDE_AVX2 inline uint32_t Same(__m256i d, int v) {
+    const __m256i zero = _mm256_cmpeq_epi32(d, _mm256_setzero_si256());
+    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(zero))) << (v * wide::kLanes);
+}
+
+// The groups of `now` that differ, as bits from `first`. Four named vectors rather than an array:
+// an array of them would go through the stack.
+CABSIM_WIDE_AVX2 inline uint32_t GroupsAvx2(const int32_t* held, const int32_t* now, uint32_t* entries, int first) {
+    static_assert(kGroupLanes == 4);
+    uint32_t groups = 0;
+#pragma GCC unroll 8
+    for (int g = 0; g < kArrayGroups; ++g) {
+        const int32_t* h = held + g * kGroupEntries;
+        const int32_t* n = now + g * kGroupEntries;
+        const __m256i d0 = _mm256_xor_si256(wide::Load256(h), wide::Load256(n));
+        const __m256i d1 = _mm256_xor_si256(wide::Load256(h + 8), wide::Load256(n + 8));
+        const __m256i d2 = _mm256_xor_si256(wide::Load256(h + 16), wide::Load256(n + 16));
+        const __m256i d3 = _mm256_xor_si256(wide::Load256(h + 24), wide::Load256(n + 24));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(d0, d1), _mm256_or_si256(d2, d3));
+        if (_mm256_testz_si256(any, any)) continue;
+        entries[first + g] = ~(Same(d0, 0) | Same(d1, 1) | Same(d2, 2) | Same(d3, 3));
+        groups |= 1u << (first + g);
+    }
+    return groups;
+}
+
+CABSIM_WIDE_AVX2 bool SameAvx2(const int32_t* held, const int32_t* now) {
+    __m256i d = _mm256_setzero_si256();
+#pragma GCC unroll 32
+    for (int i = 0; i < kChannelCount; i += wide::kLanes)
+        d = _mm256_or_si256(d, _mm256_xor_si256(wide::Load256(held + i), wide::Load256(now + i)));
+    return _mm256_testz_si256(d, d) != 0;
+}
+
+CABSIM_WIDE_AVX2 uint32_t DifferingAvx2(const int32_t* held, const int32_t* panel, const int32_t* sound,
+                                        uint32_t* entries) {
+    const uint32_t groups = GroupsAvx2(held, panel, entries, 0);
+    if (SameAvx2(held + kSoundBase, sound)) return groups;
+    return groups | GroupsAvx2(held + kSoundBase, sound, entries, kArrayGroups);
+}
+#endif
+
+int Lowest(uint32_t bits) { return __builtin_ctz(bits); }
+
+constexpr size_t kStartRoom = 1 << 14;  // entries each log holds before it first grows
+
+}  // namespace
+
+uint32_t differing::Wide(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries) {
+#if CABSIM_WIDE_X86
+    if (wide::kAvx2) return DifferingAvx2(held, panel, sound, entries);
+#endif
+    return Portable(held, panel, sound, entries);
+}
+
+bool differing::HasWide() {
+#if CABSIM_WIDE_X86
+    return wide::kAvx2;
+#else
+    return false;
+#endif
+}
+
 ChannelRecorder::ChannelRecorder() {
     std::fill(held_, held_ + kChannelCount, 0);
     std::fill(held_ + kChannelCount, held_ + kChannelSlots, kSoundStop);
     std::fill(held_ + kVehicleBase, held_ + kVehicleBase + kVehicleSlots, 0);
-    changes_.reserve(1 << 14);
+    // A place is logged only beside a change: the same room serves both at the start.
+    changes_.reserve(kStartRoom);
+    places_.reserve(kStartRoom);
 }
+
+// Inlined into both callers: it runs after every frame.
+__attribute__((always_inline)) inline void ChannelRecorder::Take(int64_t frame, const int32_t* panel,
+                                                                  const int32_t* sound) {
+    uint32_t entries[kGroups];
+    // In the order of the channels: the panel's entries, then the sounds'.
+    for (uint32_t groups = differing::Wide(held_, panel, sound, entries); groups != 0; groups &= groups - 1) {
+        const int g = Lowest(groups);
+        const bool isSound = g >= kArrayGroups;
+        if (!isSound) panelSinceFrame_.word[g] |= entries[g];
+        for (uint32_t bits = entries[g]; bits != 0; bits &= bits - 1) {
+            const int channel = g * kGroupEntries + Lowest(bits);
+            const int32_t value = isSound ? sound[channel - kSoundBase] : panel[channel];
+            held_[channel] = value;
+            changes_.push_back(ChannelChange{frame, channel, value});
+            if (isSound && value == kSoundPlayOnce && triggerCount_ < kChannelCount)
+                triggers_[triggerCount_++] = channel - kSoundBase;
+        }
+    }
+}
+
+void ChannelRecorder::BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound) { Take(frame, panel, sound); }
 
 void ChannelRecorder::AfterFrame(int64_t frame, double time, double position, const int32_t* panel,
                                  const int32_t* sound, const int32_t* vehicle) {
-    lastTime_ = time;
-    lastPosition_ = position;
     Take(frame, panel, sound);
     panelChanged_ = panelSinceFrame_;
-    panelSinceFrame_ = false;
-    for (int i = 0; i < kVehicleSlots; ++i) {
-        if (vehicle[i] != held_[kVehicleBase + i]) {
-            held_[kVehicleBase + i] = vehicle[i];
-            changes_.push_back(ChannelChange{frame, kVehicleBase + i, vehicle[i]});
-        }
-    }
+    panelSinceFrame_ = EntrySet{};
+    TakeVehicle(frame, vehicle);
     if (!changes_.empty() && changes_.back().frame == frame && (places_.empty() || places_.back().frame != frame))
         places_.push_back(FramePlace{frame, time, position});
 }
 
-void ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* sound) {
-    for (int half = 0; half < 2; ++half) {
-        const int32_t* now = half == 0 ? panel : sound;
-        const int base = half * kChannelCount;
-        int32_t* held = held_ + base;
-        // A frame changes a handful of entries: the array is compared by quarters, blocks of 16
-        // and pairs, each level only inside what the level above found changed. The sounds change
-        // seldom, so their array is compared whole first; the panel changes in most frames, where
-        // that would only add a pass over it.
-        if (half == 1 && std::memcmp(held, now, sizeof(int32_t) * kChannelCount) == 0) continue;
-        for (int quarter = 0; quarter < kChannelCount; quarter += 64) {
-            if (std::memcmp(held + quarter, now + quarter, sizeof(int32_t) * 64) == 0) continue;
-            for (int block = quarter; block < quarter + 64; block += 16) {
-                if (std::memcmp(held + block, now + block, sizeof(int32_t) * 16) == 0) continue;
-                for (int pair = block; pair < block + 16; pair += 2) {
-                    if (std::memcmp(held + pair, now + pair, sizeof(int32_t) * 2) == 0) continue;
-                    for (int i = pair; i < pair + 2; ++i) {
-                        if (now[i] == held[i]) continue;
-                        held[i] = now[i];
-                        changes_.push_back(ChannelChange{frame, base + i, now[i]});
-                        panelSinceFrame_ |= half == 0;
-                        if (half == 1 && now[i] == kSoundPlayOnce && triggerCount_ < kChannelCount)
-                            triggers_[triggerCount_++] = i;
-                    }
-                }
-            }
-        }
+void ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* vehicle) {
+    int32_t* held = held_ + kVehicleBase;
+    if (wide::Equal<kVehicleSlots>(vehicle, held)) return;
+    for (int i = 0; i < kVehicleSlots; ++i) {
+        if (vehicle[i] == held[i]) continue;
+        held[i] = vehicle[i];
+        changes_.push_back(ChannelChange{frame, kVehicleBase + i, vehicle[i]});
     }
 }
 
-void ChannelRecorder::TakeTriggers(int64_t nextFrame, int32_t* sound) {
+void ChannelRecorder::TakeTriggersNow(int64_t nextFrame, int32_t* sound) {
     // An entry holds a trigger only if it changed to 1 since the last take: Take noted each one.
     for (int k = 0; k < triggerCount_; ++k) {
         const int i = triggers_[k];

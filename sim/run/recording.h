@@ -23,6 +23,25 @@ struct ChannelChange {
     bool operator==(const ChannelChange&) const = default;
 };
 
+// Entries of one host array, one bit each.
+struct EntrySet {
+    static constexpr int kBits = 32;
+    uint32_t word[cabsignal::kChannelCount / kBits] = {};
+    bool operator==(const EntrySet&) const = default;
+};
+
+// How the recorder finds what changed: the channels 0..511 (panel, then sound) in groups of 32.
+// Returns the groups in which `panel` and `sound` differ from `held`, one bit each, and for each
+// of them, in `entries`, its entries that differ. Wide is what the recorder runs: an AVX2 body
+// where HasWide(), Portable elsewhere.
+namespace differing {
+inline constexpr int kGroupEntries = EntrySet::kBits;
+inline constexpr int kGroups = 2 * cabsignal::kChannelCount / kGroupEntries;
+uint32_t Portable(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries);
+uint32_t Wide(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries);
+bool HasWide();
+}  // namespace differing
+
 // Where the train was at a frame that changed something.
 struct FramePlace {
     int64_t frame;
@@ -35,16 +54,18 @@ public:
     ChannelRecorder();
     // Takes what the event handlers wrote since the last frame, as changes at `frame` (not for the
     // first frame: before it the library writes into its own arrays, which that frame copies over).
-    void BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound) { Take(frame, panel, sound); }
+    void BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound);
     // Takes what the host holds after `frame`, and the train's quantities of that frame.
     void AfterFrame(int64_t frame, double time, double position, const int32_t* panel, const int32_t* sound,
                     const int32_t* vehicle);
     // After a frame, before the event handlers: the host starts every sound triggered once and
     // leaves kSoundContinue in its entry; logged at the next frame, with the handlers' writes.
-    void TakeTriggers(int64_t nextFrame, int32_t* sound);
-    // Whether an entry of the panel changed between the frame before the last and the last one
+    void TakeTriggers(int64_t nextFrame, int32_t* sound) {
+        if (triggerCount_ != 0) TakeTriggersNow(nextFrame, sound);
+    }
+    // The panel entries logged between the frame before the last and the end of the last one
     // (the event handlers' writes between them included).
-    bool PanelChanged() const { return panelChanged_; }
+    const EntrySet& PanelChanges() const { return panelChanged_; }
 
     // Every change, in the order taken; and for every frame that changed something, where it was.
     std::vector<ChannelChange>& Changes() { return changes_; }
@@ -55,14 +76,15 @@ public:
 
 private:
     void Take(int64_t frame, const int32_t* panel, const int32_t* sound);
+    void TakeVehicle(int64_t frame, const int32_t* vehicle);
+    void TakeTriggersNow(int64_t nextFrame, int32_t* sound);
     int32_t held_[kChannelSlots + kVehicleSlots];
     std::vector<ChannelChange> changes_;
     std::vector<FramePlace> places_;
     int triggers_[cabsignal::kChannelCount];  // sound entries that became 1 since the last take
     int triggerCount_ = 0;
-    bool panelSinceFrame_ = false;  // a panel entry changed since the last AfterFrame
-    bool panelChanged_ = false;
-    double lastTime_ = 0.0, lastPosition_ = 0.0;
+    EntrySet panelSinceFrame_;  // panel entries logged since the last AfterFrame
+    EntrySet panelChanged_;
 };
 
 }  // namespace cabsim

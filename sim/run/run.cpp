@@ -114,10 +114,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     }
 
     uint64_t callsAfterFrame = 0;
-    // What the cab shows, read off the panel; again only after a frame that changed it.
-    int mode = 0;
-    double permitted = 0.0, target = 0.0;
-    int drops = 0;
+    // What the cab shows, read off the panel; again only where a frame changed it.
+    ShownPanel cab(recorder.Current());
     for (int64_t n = 0, t = frameTime(0);; ++n) {
         ATS_VEHICLESTATE st{};
         st.location = train.Position();
@@ -139,12 +137,10 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         recorder.AfterFrame(n, ts, st.location, panel, sound, vehicle);
 
         // What the cab shows after this frame.
-        if (n == 0 || recorder.PanelChanged()) {
-            mode = ShownMode(panel);
-            permitted = ShownPermitted(mode, panel);
-            target = ShownTarget(panel);
-            drops = ShownDrops(panel);
-        }
+        cab.Follow(panel, recorder.PanelChanges());
+        const int mode = cab.Mode();
+        const double permitted = cab.Permitted(), target = cab.Target();
+        const int drops = cab.Drops();
         obs.time = ts;
         obs.position = st.location;
         obs.speed = st.speed;

@@ -1,8 +1,9 @@
 #include "sim/run/shown.h"
 
 #include <algorithm>
-#include <utility>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace cabsim {
 
@@ -52,7 +53,68 @@ int CountRuns(const int32_t* panel, std::index_sequence<R...>) {
     return (CountRun<kDropRuns.run[R].first, kDropRuns.run[R].end>(panel) + ... + 0);
 }
 
+// The entries each value is read from.
+constexpr int kBits = EntrySet::kBits;
+constexpr int kWords = sizeof(EntrySet::word) / sizeof(EntrySet::word[0]);
+constexpr void Add(EntrySet& e, int i) { e.word[i / kBits] |= uint32_t{1} << (i % kBits); }
+constexpr EntrySet Entries(std::initializer_list<int> entries) {
+    EntrySet e;
+    for (int i : entries) Add(e, i);
+    return e;
+}
+constexpr EntrySet kModeEntries = Entries({kPanelModeHundreds, kPanelModeTens});
+constexpr EntrySet kPermittedEntries = Entries({kPanelModeHundreds, kPanelModeTens, kPanelPermitPointer});
+constexpr EntrySet kTargetEntries = Entries({kPanelTargetHundreds, kPanelTargetTens, kPanelTargetUnits});
+constexpr EntrySet kDropEntries = [] {
+    EntrySet e;
+    for (int r = 0; r < kDropRuns.count; ++r)
+        for (int i = kDropRuns.run[r].first; i < kDropRuns.run[r].end; ++i) Add(e, i);
+    return e;
+}();
+constexpr EntrySet kEveryEntry = [] {
+    EntrySet e;
+    for (uint32_t& w : e.word) w = ~uint32_t{0};
+    return e;
+}();
+
+constexpr EntrySet kShownEntries = [] {
+    EntrySet e;
+    for (int w = 0; w < kWords; ++w)
+        e.word[w] = kPermittedEntries.word[w] | kTargetEntries.word[w] | kDropEntries.word[w];
+    return e;
+}();
+
+// Unrolled, so that the words where `b` has no entry cost nothing.
+inline bool Meet(const EntrySet& a, const EntrySet& b) {
+    uint32_t common = 0;
+#pragma GCC unroll 8
+    for (int w = 0; w < kWords; ++w)
+        if (b.word[w] != 0) common |= a.word[w] & b.word[w];
+    return common != 0;
+}
+
 }  // namespace
+
+ShownPanel::ShownPanel(const int32_t* panel) : drops_(0) { Follow(panel, kEveryEntry); }
+
+void ShownPanel::Follow(const int32_t* panel, const EntrySet& changed) {
+    // Most frames change none of the entries shown here.
+    if (!Meet(changed, kShownEntries)) return;
+    if (Meet(changed, kModeEntries)) mode_ = ShownMode(panel);
+    if (Meet(changed, kPermittedEntries)) permitted_ = ShownPermitted(mode_, panel);
+    if (Meet(changed, kTargetEntries)) target_ = ShownTarget(panel);
+#pragma GCC unroll 8
+    for (int w = 0; w < kWords; ++w) {
+        if (kDropEntries.word[w] == 0) continue;
+        for (uint32_t cells = changed.word[w] & kDropEntries.word[w]; cells != 0; cells &= cells - 1) {
+            const int bit = __builtin_ctz(cells);
+            const bool drop = panel[w * kBits + bit] == 1;
+            if (drop == ((drops1_.word[w] >> bit & 1) != 0)) continue;
+            drops1_.word[w] ^= uint32_t{1} << bit;
+            drops_ += drop ? 1 : -1;
+        }
+    }
+}
 
 int ShownMode(const int32_t* panel) {
     const int64_t m = static_cast<int64_t>(panel[kPanelModeHundreds]) * 10 + panel[kPanelModeTens];

@@ -5,6 +5,7 @@
 
 #include "plugin/channels.h"
 #include "protection/protection.h"
+#include "sim/run/recording.h"
 
 namespace cabsim {
 
@@ -36,6 +37,27 @@ double ShownTarget(const int32_t* panel);
 // Rain drops shown on the windshield's default cells, leaving out the cells that the protection
 // and the ATO overwrite every frame (their values are not drops).
 int ShownDrops(const int32_t* panel);
+
+// What the cab shows, kept up to date from the panel entries each frame changed: each value is
+// read again only when one of its own entries changed, the drops counted by the cells that did.
+class ShownPanel {
+public:
+    // Read off the whole panel.
+    explicit ShownPanel(const int32_t* panel);
+    // After a frame that left `panel` and changed the entries `changed`.
+    void Follow(const int32_t* panel, const EntrySet& changed);
+    int Mode() const { return mode_; }
+    double Permitted() const { return permitted_; }
+    double Target() const { return target_; }
+    int Drops() const { return drops_; }
+
+private:
+    int mode_;
+    double permitted_, target_;
+    int drops_;
+    EntrySet drops1_;  // the drop cells that show a drop
+};
+
 // A brake intervention holds the train.
 inline constexpr bool Intervening(int mode) {
     return mode == kShownTrip || mode == kShownTestMoveTrip || mode == kShownRollbackTrip;

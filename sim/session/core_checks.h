@@ -1,25 +1,27 @@
 // What must hold of the core linked into the program after every call, whatever the host did:
-// for the programs that drive it in process (the fuzzer, the tests) beside the host's own array
+// for the programs that drive it in process (the fuzzer, the tests) beside the host's own
 // observers (sim/session/observers.h).
 //  - the arrays in use are the core's reserve or the ones the last frame passed;
 //  - 0 <= unusedDrops <= optDropCount <= 256;
 //  - the protection mode is one of its codes, the ATO's phases are within their ranges;
 //  - GetPluginVersion gives the interface version;
 //  - after a frame: brake and power are the driver's last notch, the last value returned, or one
-//    of the notches the core commands itself; the reverser is the driver's last position;
-//    constantSpeed is 0.
+//    of the notches the core commands itself; constantSpeed is 0 (that the reverser is the
+//    driver's is the host's ReverserObserver, which runs beside these).
 #pragma once
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "autodrive/autodrive.h"
 #include "plugin/atsplugin.h"
 #include "plugin/confload.h"
 #include "plugin/interface.h"
 #include "protection/protection.h"
+#include "sim/session/observers.h"
 #include "sim/session/session.h"
 #include "windshield/windshield.h"
 
@@ -79,8 +81,6 @@ private:
             return Fail(s, "brake %d (driver %d, last %d)", b, s.driverBrake(), last_.brake);
         if (!(ownPower || p == s.driverPower() || p == last_.power))
             return Fail(s, "power %d (driver %d, last %d)", p, s.driverPower(), last_.power);
-        if (out.reverser != s.driverReverser())
-            return Fail(s, "reverser %d, the driver's %d", out.reverser, s.driverReverser());
         if (out.constantSpeed != 0) return Fail(s, "constantSpeed %d", out.constantSpeed);
         last_ = out;
         return true;
@@ -97,6 +97,22 @@ private:
     }
 
     HandleOutput last_{};
+};
+
+// Every check of a session that drives the core in process: the host's and the core's.
+struct InProcessChecks {
+    BoundsObserver bounds;
+    StaleObserver stale;
+    ReverserObserver reverser;
+    CoreInvariants core;
+
+    std::vector<SessionObserver*> Observers() { return {&bounds, &stale, &reverser, &core}; }
+    // The first fault seen, or "" when every check held.
+    std::string Fault() const {
+        for (const std::string* f : {&bounds.failure, &stale.failure, &reverser.failure, &core.failure})
+            if (!f->empty()) return *f;
+        return "";
+    }
 };
 
 }  // namespace cabsim

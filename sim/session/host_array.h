@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+#include "sim/session/wide.h"
+
 namespace cabsim {
 
 inline constexpr int kHostEntries = 256;
 inline constexpr int kHostGuard = 16;
 inline constexpr int32_t kHostGuardValue = 0x5A5A5A5A;
+static_assert(kHostGuard % wide::kLanes == 0);
 
 struct GuardedArray {
     int32_t raw[kHostGuard + kHostEntries + kHostGuard];
@@ -23,12 +26,13 @@ struct GuardedArray {
     const int32_t* data() const { return raw + kHostGuard; }
     int32_t& operator[](int i) { return raw[kHostGuard + i]; }
     int32_t operator[](int i) const { return raw[kHostGuard + i]; }
-    // Every guard entry as it was: checked after every call, so without a branch per entry.
-    bool GuardsIntact() const {
-        int32_t changed = 0;
-        for (int i = 0; i < kHostGuard; ++i)
-            changed |= (raw[i] ^ kHostGuardValue) | (raw[kHostGuard + kHostEntries + i] ^ kHostGuardValue);
-        return changed == 0;
+    // Every guard entry as it was: checked after every call, so as wide words, without a branch.
+    bool GuardsIntact() const { return GuardsIntact(*this); }
+    // The same for several arrays at once.
+    template <class... A>
+    static bool GuardsIntact(const A&... arrays) {
+        return wide::AllEqual<kHostGuard>(kHostGuardValue, static_cast<const int32_t*>(arrays.raw)...,
+                                          static_cast<const int32_t*>(arrays.raw + kHostGuard + kHostEntries)...);
     }
     // The first guard entry that changed, as an index relative to data() (-16..-1, 256..271), or 0
     // when they are intact.

@@ -54,4 +54,13 @@ bool StaleObserver::After(const Session& s) {
     return true;
 }
 
+bool ReverserObserver::After(const Session& s) {
+    if (!s.frame() || s.handles().reverser == s.driverReverser()) return true;
+    char text[80];
+    std::snprintf(text, sizeof text, ": reverser %" PRId32 ", the driver's is %" PRId32, s.handles().reverser,
+                  s.driverReverser());
+    failure = s.Describe() + text;
+    return false;
+}
+
 }  // namespace cabsim

@@ -10,6 +10,7 @@
 #include "sim/host/platform.h"
 #include "sim/run/channel_table.h"
 #include "sim/validate/checks.h"
+#include "sim/session/observers.h"
 #include "sim/session/session.h"
 
 namespace cabsim::validate {
@@ -241,12 +242,6 @@ public:
         if (!s.frame()) return true;
         const HandleOutput& h = s.handles();
         char text[200];
-        if (h.reverser != s.driverReverser()) {
-            std::snprintf(text, sizeof text, ": reverser %" PRId32 ", the driver's is %" PRId32, h.reverser,
-                          s.driverReverser());
-            failure = s.Describe() + text;
-            return false;
-        }
         if (h.brake < 0 || h.brake > v_.emergency() || h.power < 0 || h.power > v_.power) {
             ++outside;
             if (firstOutside.empty()) {
@@ -258,7 +253,7 @@ public:
         }
         return true;
     }
-    std::string failure, firstOutside;
+    std::string firstOutside;
     int64_t outside = 0;
 
 private:
@@ -280,10 +275,11 @@ Result RunHandles(const Context& ctx) {
     for (const NotchRanges& v : vehicles) {
         Plugin p;
         if (!p.Open(ctx.library, error)) return Unbound(error);
+        ReverserObserver reverser;
         HandleObserver obs(v);
         Session s(p, Plausible(ctx, v));
-        const int64_t calls = s.Run({&obs});
-        if (!obs.failure.empty()) return Fail(obs.failure + " (vehicle: " + VehicleText(v) + ")");
+        const int64_t calls = s.Run({&reverser, &obs});
+        if (!reverser.failure.empty()) return Fail(reverser.failure + " (vehicle: " + VehicleText(v) + ")");
         const bool battery = v.brake == kBatteryVehicle.brake && v.power == kBatteryVehicle.power;
         if (obs.outside > 0 && battery)
             return Fail(obs.firstOutside + " (vehicle: " + VehicleText(v) + "; " + std::to_string(obs.outside) +

@@ -96,18 +96,15 @@ TEST(NoAllocation, AcrossLongRunsOfFramesAndEvents) {
         CoreTarget core;
         RandomSource values(seed);
         Session session(core, SessionPlan{seed, 300000, kBatteryVehicle, Values::Arbitrary}, values);
-        static BoundsObserver bounds;
-        static StaleObserver stale;
-        static CoreInvariants invariants;
-        bounds = BoundsObserver{};
-        stale = StaleObserver{};
-        invariants = CoreInvariants{};
+        static InProcessChecks checks;
+        checks = InProcessChecks{};
         CountInCalls count;
-        const std::vector<SessionObserver*> observers{&count, &bounds, &stale, &invariants};
+        std::vector<SessionObserver*> observers = checks.Observers();
+        observers.insert(observers.begin(), &count);
         allocations = 0;
         session.Run(observers);
         counting = false;
-        ASSERT_EQ(bounds.failure + stale.failure + invariants.failure, "") << "seed " << seed;
+        ASSERT_EQ(checks.Fault(), "") << "seed " << seed;
         EXPECT_EQ(allocations, 0u) << "seed " << seed;
     }
 }

@@ -3,6 +3,7 @@
 // --channels, and the CSV forms of the log and the columns.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "sim/run/changes_csv.h"
 #include "sim/run/channel_list.h"
 #include "sim/run/recording.h"
+#include "sim/run/shown.h"
 
 namespace cabsim {
 namespace {
@@ -46,10 +48,16 @@ TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
     EXPECT_EQ(rec.Places()[0].frame, 1);
 }
 
-// The recorder compares the arrays level by level (quarters, blocks of 16, pairs): a change is
-// seen wherever it lies, alone, beside others across every boundary, or in both arrays at once;
-// and the panel counts as changed after a frame exactly when one of its entries was logged since
-// the frame before, the event handlers' writes included.
+EntrySet Entries(const std::vector<int>& entries) {
+    EntrySet e;
+    for (int i : entries) e.word[i / EntrySet::kBits] |= uint32_t{1} << (i % EntrySet::kBits);
+    return e;
+}
+
+// The recorder compares the arrays by groups of 32 entries and looks only into a group that
+// differs: a change is seen wherever it lies, alone, beside others across every boundary, or in
+// both arrays at once; and the panel entries given as changed after a frame are exactly those
+// logged since the frame before, the event handlers' writes included.
 TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
     ChannelRecorder rec;
     Host h;
@@ -63,18 +71,23 @@ TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
             rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
             const std::vector<ChannelChange> want = {{frame, (panel ? 0 : kSoundBase) + i, a[i]}};
             EXPECT_EQ(Since(rec, from), want) << (panel ? "panel " : "sound ") << i;
-            EXPECT_EQ(rec.PanelChanged(), panel) << (panel ? "panel " : "sound ") << i;
+            EXPECT_EQ(rec.PanelChanges(), Entries(panel ? std::vector<int>{i} : std::vector<int>{}))
+                << (panel ? "panel " : "sound ") << i;
             ++frame;
         }
     }
     struct Case {
         const char* what;
-        std::vector<int> panel, sound;  // entries changed in the frame
+        std::vector<int> panel, sound;  // entries changed in the frame, in order
     } cases[] = {
-        {"a pair, a block and a quarter boundary at once", {1, 2, 15, 16, 63, 64}, {}},
+        {"both sides of every group boundary", {31, 32, 63, 64, 95, 96, 127, 128, 159, 160, 191, 192, 223, 224}, {}},
         {"the first and the last entry of both arrays", {0, 255}, {0, 255}},
-        {"every entry of one block", {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47}, {}},
+        {"every entry of one group", {64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79,
+                                      80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95}, {}},
+        {"several in one group, one in each vector of it", {129, 138, 147, 156}, {}},
+        {"one in every group of the sounds", {}, {5, 40, 70, 100, 140, 170, 200, 250}},
         {"the sounds alone", {}, {100, 101, 190}},
+        {"the same entries of both arrays", {7, 200}, {7, 200}},
     };
     for (const Case& c : cases) {
         const size_t from = rec.Changes().size();
@@ -83,14 +96,100 @@ TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
         for (int i : c.sound) want.push_back({frame, kSoundBase + i, h.sound[i] += 3});
         rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
         EXPECT_EQ(Since(rec, from), want) << c.what;
-        EXPECT_EQ(rec.PanelChanged(), !c.panel.empty()) << c.what;
+        EXPECT_EQ(rec.PanelChanges(), Entries(c.panel)) << c.what;
     }
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-    EXPECT_FALSE(rec.PanelChanged()) << "a frame that changed nothing";
-    h.panel[80] = 55;  // an event handler writes the wiper panel between frames
+    EXPECT_EQ(rec.PanelChanges(), EntrySet{}) << "a frame that changed nothing";
+    h.panel[80] = 55;  // an event handler writes the wiper panel between frames ...
     rec.BeforeFrame(frame, h.panel, h.sound);
+    h.panel[21] = 12;  // ... and the frame the mode
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-    EXPECT_TRUE(rec.PanelChanged()) << "written between frames, unchanged by the frame";
+    EXPECT_EQ(rec.PanelChanges(), Entries({21, 80})) << "written between frames, and by the frame";
+    rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    EXPECT_EQ(rec.PanelChanges(), EntrySet{}) << "the next frame starts afresh";
+}
+
+// Each way of comparing finds the same: the groups that differ and their entries, whichever the
+// processor runs (the wide one only where it has the instructions).
+TEST(ChannelRecording, EveryWayOfComparingFindsTheSameEntries) {
+    using Way = uint32_t (*)(const int32_t*, const int32_t*, const int32_t*, uint32_t*);
+    std::vector<std::pair<const char*, Way>> ways = {{"portable", differing::Portable}};
+    if (differing::HasWide()) ways.push_back({"wide", differing::Wide});
+    const std::vector<std::vector<int>> cases = {
+        {},
+        {0},
+        {511},
+        {255, 256},
+        {31, 32, 287, 288},
+        {7, 8, 15, 16, 23, 24},
+        {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111},
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 480},
+    };
+    for (const std::vector<int>& c : cases) {
+        int32_t held[kChannelSlots];
+        for (int i = 0; i < kChannelSlots; ++i) held[i] = i * 3 - 700;
+        Host h;
+        for (int i = 0; i < kChannelCount; ++i) {
+            h.panel[i] = held[i];
+            h.sound[i] = held[kSoundBase + i];
+        }
+        uint32_t wantGroups = 0;
+        uint32_t want[differing::kGroups] = {};
+        for (int channel : c) {
+            (channel < kSoundBase ? h.panel[channel] : h.sound[channel - kSoundBase]) ^= 1 << (channel % 31);
+            wantGroups |= 1u << (channel / differing::kGroupEntries);
+            want[channel / differing::kGroupEntries] |= 1u << (channel % differing::kGroupEntries);
+        }
+        for (const auto& [name, way] : ways) {
+            uint32_t entries[differing::kGroups] = {};
+            EXPECT_EQ(way(held, h.panel, h.sound, entries), wantGroups) << name << ", " << c.size() << " changes";
+            for (int g = 0; g < differing::kGroups; ++g) {
+                if (wantGroups >> g & 1) {
+                    EXPECT_EQ(entries[g], want[g]) << name << ", group " << g;
+                }
+            }
+        }
+    }
+}
+
+// Equal, or both showing none.
+bool SameShown(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// What the cab shows, followed through the entries each frame changed, is what reading the whole
+// panel after that frame gives: the mode, the pointer in each mode, the target digits and blank
+// codes, drops appearing, moving, wiped and overwritten by other values, and the cells inside the
+// drop area that are not drops.
+TEST(ChannelRecording, WhatTheCabShowsFollowsTheChangedEntries) {
+    using namespace cabsignal;
+    ChannelRecorder rec;
+    Host h;
+    ShownPanel cab(rec.Current());
+    const int drop = kShownDropCells.first, lastDrop = kShownDropCells.first + kShownDropCells.count - 1;
+    const std::vector<std::vector<std::pair<int, int32_t>>> frames = {
+        {},
+        {{kPanelModeHundreds, 0}, {kPanelModeTens, 6}, {kPanelPermitPointer, 55}},
+        {{kPanelTargetHundreds, 0}, {kPanelTargetTens, 8}, {kPanelTargetUnits, 5}},
+        {{drop, 1}, {drop + 1, 1}, {lastDrop, 1}},
+        {{kPanelPermitPointer, 75}},
+        {{drop, 0}, {drop + 2, 1}, {lastDrop, 7}},
+        {{kPanelModeTens, 5}},
+        {{kPanelTargetTens, 11}, {kPanelModeHundreds, 1}, {kPanelModeTens, 0}},
+        {{kPanelModeTens, 8}, {kPanelPermitPointer, 20}, {lastDrop, 1}, {lastDrop - 1, 1}},
+        {{kPanelMode, 6}, {kShownWiperPanel, 40}},
+        {{kPanelModeHundreds, 1}, {kPanelModeTens, 6}},
+    };
+    int64_t n = 0;
+    for (const auto& frame : frames) {
+        for (const auto& [entry, value] : frame) h.panel[entry] = value;
+        rec.AfterFrame(n, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+        cab.Follow(h.panel, rec.PanelChanges());
+        const int mode = ShownMode(h.panel);
+        EXPECT_EQ(cab.Mode(), mode) << "frame " << n;
+        EXPECT_TRUE(SameShown(cab.Permitted(), ShownPermitted(mode, h.panel))) << "frame " << n;
+        EXPECT_TRUE(SameShown(cab.Target(), ShownTarget(h.panel))) << "frame " << n;
+        EXPECT_EQ(cab.Drops(), ShownDrops(h.panel)) << "frame " << n;
+        ++n;
+    }
 }
 
 TEST(ChannelRecording, EveryOnceTriggerIsSeenAtTheFrameItWasWritten) {

@@ -26,15 +26,13 @@ constexpr int64_t kCallsPerSeed = 125000;
 
 // The host's array checks and the core's invariants over one arbitrary session; the first fault.
 struct Checked {
-    BoundsObserver bounds;
-    StaleObserver stale;
-    CoreInvariants invariants;
+    InProcessChecks checks;
 
     int64_t Run(ValueSource& values, int64_t calls, SessionObserver* more = nullptr) {
         ResetAllModules();
         CoreTarget core;
         Session session(core, SessionPlan{0, calls, kBatteryVehicle, Values::Arbitrary}, values);
-        std::vector<SessionObserver*> observers{&bounds, &stale, &invariants};
+        std::vector<SessionObserver*> observers = checks.Observers();
         if (more != nullptr) observers.push_back(more);
         return session.Run(observers);
     }
@@ -42,7 +40,7 @@ struct Checked {
         RandomSource values(seed);
         return Run(values, kCallsPerSeed, more);
     }
-    std::string Fault() const { return bounds.failure + stale.failure + invariants.failure; }
+    std::string Fault() const { return checks.Fault(); }
 };
 
 class RandomSequence : public ::testing::TestWithParam<uint64_t> {};

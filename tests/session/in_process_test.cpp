@@ -1,6 +1,7 @@
 // The generated host sessions driving the core linked in, as the fuzzer and the tests use them:
 // every kind of values from a seed keeps the host's arrays whole and the reverser the driver's,
-// and a session drawn from a byte buffer ends with the buffer and repeats itself exactly.
+// and a session drawn from a byte buffer ends with the buffer and repeats itself exactly. First,
+// that a broken guard entry shows, however the guards are compared.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,9 +10,47 @@
 
 #include "plugin/atsplugin.h"
 #include "sim/session/core_target.h"
+#include "sim/session/host_array.h"
 
 namespace cabsim {
 namespace {
+
+// Every guard entry of either side of either array, written alone, breaks the guards, by each way
+// of comparing them; writing every entry the arrays hold breaks none.
+TEST(HostArrayGuards, EveryGuardEntryWrittenShows) {
+    GuardedArray a(0x11111111), b;
+    for (int i = 0; i < kHostEntries; ++i) a[i] = b[i] = kHostGuardValue ^ i;
+    EXPECT_TRUE(a.GuardsIntact());
+    EXPECT_TRUE(GuardedArray::GuardsIntact(a, b));
+    EXPECT_EQ(a.BrokenGuard(), 0);
+    auto sides = [](const GuardedArray& x, const GuardedArray& y) {
+        return std::vector<const int32_t*>{x.raw, x.raw + kHostGuard + kHostEntries, y.raw, y.raw + kHostGuard + kHostEntries};
+    };
+    for (const int at : {-kHostGuard, -9, -8, -1, kHostEntries, kHostEntries + 7, kHostEntries + 8, kHostEntries + kHostGuard - 1}) {
+        for (GuardedArray* broken : {&a, &b}) {
+            const int32_t was = (*broken)[at];
+            (*broken)[at] = 0;
+            EXPECT_FALSE(broken->GuardsIntact()) << at;
+            EXPECT_FALSE(GuardedArray::GuardsIntact(a, b)) << at;
+            EXPECT_EQ(broken->BrokenGuard(), at);
+            const std::vector<const int32_t*> s = sides(a, b);
+            EXPECT_FALSE(wide::AllEqualPortable<kHostGuard>(kHostGuardValue, s[0], s[1], s[2], s[3])) << at;
+#if CABSIM_WIDE_X86
+            if (wide::kAvx2) {
+                EXPECT_FALSE(wide::AllEqualAvx2<kHostGuard>(kHostGuardValue, s[0], s[1], s[2], s[3])) << at;
+            }
+#endif
+            (*broken)[at] = was;
+        }
+    }
+    const std::vector<const int32_t*> s = sides(a, b);
+    EXPECT_TRUE(wide::AllEqualPortable<kHostGuard>(kHostGuardValue, s[0], s[1], s[2], s[3]));
+#if CABSIM_WIDE_X86
+    if (wide::kAvx2) {
+        EXPECT_TRUE(wide::AllEqualAvx2<kHostGuard>(kHostGuardValue, s[0], s[1], s[2], s[3]));
+    }
+#endif
+}
 
 // After every call: no guard entry of any host array changed; after every frame the reverser
 // is the driver's. The first fault is kept with the call that made it.

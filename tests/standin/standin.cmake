@@ -18,6 +18,7 @@ set(CABSIGNAL_STANDIN_FAULTS
     "time_of_day|determinism|all"
     "slow_frames|frame-cost|all"
     "wild|handles|all"
+    "reverser|handles|all"
     "crash|-|all"
     "crash_loading|-|all"
     "crash_initialize|-|all"

@@ -147,6 +147,9 @@ ATS_API(HandleOutput) Elapse(ATS_VEHICLESTATE state, int32_t* hostPanel, int32_t
         for (;;) spin = spin + 1;
     }
     lastTime = state.time;
+#elif defined(FAULT_REVERSER)
+    // Brake and power passed through, but the direction turned: never the driver's reverser.
+    return HandleOutput{handles.brake, handles.power, handles.reverser == 0 ? 1 : -handles.reverser, 0};
 #elif defined(FAULT_SLOW_FRAMES)
     // One frame in 90 waits 1.1 ms: a typical frame stays fast, but more than 1 % of them take
     // longer than a host can spare.
