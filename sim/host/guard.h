@@ -32,12 +32,12 @@ public:
     // watchdog thread reads the counter, so a call costs no system call. Brackets nest: the
     // outermost names the call (a host that describes its calls more fully than by the export's
     // name brackets the description around them), the inner ones count for nothing.
-    static void Enter(const char* call) {
+    [[gnu::always_inline]] static void Enter(const char* call) {
         if (depth_++ != 0) return;
         call_ = call;
         seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // odd: in a call
     }
-    static void Leave() {
+    [[gnu::always_inline]] static void Leave() {
         if (--depth_ != 0) return;
         seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }

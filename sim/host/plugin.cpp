@@ -122,7 +122,14 @@ void Plugin::LogCall(const char* name, const ATS_BEACONDATA& b) {
 
 // Each call: its log line (when recording), then the export, bracketed for the guard. After
 // Dispose the log is written out, so that a recording is whole on disk once the library is done.
-#define CABSIM_PLUGIN_CALL(ordinal, name, result, arguments)                     \
+// The frame's call is in the header (its argument list is the only one of its kind).
+#define CABSIM_PLUGIN_CALL(ordinal, name, result, arguments) CABSIM_PLUGIN_DEFINE_##arguments(name, result, arguments)
+#define CABSIM_PLUGIN_DEFINE_Frame(name, result, arguments)
+#define CABSIM_PLUGIN_DEFINE_None CABSIM_PLUGIN_DEFINE
+#define CABSIM_PLUGIN_DEFINE_Int CABSIM_PLUGIN_DEFINE
+#define CABSIM_PLUGIN_DEFINE_Vehicle CABSIM_PLUGIN_DEFINE
+#define CABSIM_PLUGIN_DEFINE_Beacon CABSIM_PLUGIN_DEFINE
+#define CABSIM_PLUGIN_DEFINE(name, result, arguments)                            \
     result Plugin::name CABSIGNAL_PARAMS(arguments) {                            \
         ++calls_;                                                                \
         if (log_ != nullptr) LogCall(#name CABSIM_LOG_ARGS_##arguments);         \
@@ -133,7 +140,6 @@ void Plugin::LogCall(const char* name, const ATS_BEACONDATA& b) {
 #define CABSIM_LOG_ARGS_None
 #define CABSIM_LOG_ARGS_Int , value
 #define CABSIM_LOG_ARGS_Vehicle , vehicle
-#define CABSIM_LOG_ARGS_Frame , state, panel, sound
 #define CABSIM_LOG_ARGS_Beacon , beacon
 CABSIGNAL_EXPORTS(CABSIM_PLUGIN_CALL)
 #undef CABSIM_PLUGIN_CALL

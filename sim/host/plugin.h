@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plugin/interface.h"
+#include "sim/host/guard.h"
 #include "sim/host/library.h"
 
 namespace cabsim {
@@ -24,7 +25,8 @@ public:
     // Every following call is also written to `log` (not owned; nullptr stops the recording).
     void Record(std::FILE* log);
 
-    // The sixteen calls, each written to the call log (when recording) and guarded.
+    // The sixteen calls, each written to the call log (when recording) and guarded. The frame's
+    // call, made every frame, is defined below, where a host loop can inline it.
 #define CABSIM_PLUGIN_CALL(ordinal, name, result, arguments) result name CABSIGNAL_PARAMS(arguments);
     CABSIGNAL_EXPORTS(CABSIM_PLUGIN_CALL)
 #undef CABSIM_PLUGIN_CALL
@@ -61,5 +63,14 @@ private:
 #undef CABSIM_EXPORT_POINTER
     } exports_;
 };
+
+[[gnu::always_inline]] inline HandleOutput Plugin::Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) {
+    ++calls_;
+    if (log_ != nullptr) LogCall("Elapse", state, panel, sound);
+    Guard::Enter("Elapse");
+    const HandleOutput out = exports_.Elapse(state, panel, sound);
+    Guard::Leave();
+    return out;
+}
 
 }  // namespace cabsim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "plugin/channels.h"
 #include "sim/host/plugin.h"
@@ -80,6 +81,7 @@ void BeaconRecorder::Passed(const Beacon& b, float distance, double time, double
                            &claims);
     out_.push_back(std::move(r));
     claims_.push_back(std::move(claims));
+    passed_ = true;
     // Of several authority ends handed over between two frames, the last one holds.
     if (out_.back().authority != 0.0) lastAuthority_ = out_.size() - 1, authorityInForce_ = out_.back().authority;
 }
@@ -112,7 +114,7 @@ std::string MarkedReading(const std::vector<BeaconEffect>& effects) {
     return s;
 }
 
-void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed, double position) {
+void BeaconRecorder::Check(int shownMode, const int32_t* panel, float speed, double position) {
     using namespace cabsignal;
     for (; pending_ < out_.size(); ++pending_) {
         BeaconRead& r = out_[pending_];
@@ -180,6 +182,7 @@ void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed
         r.reading = MarkedReading(r.effects);
         claims_[pending_].clear();
     }
+    passed_ = false;
     lastAuthority_ = kNone;
     gapMode_ = gapRequest_ = -1;
     gapModeClaim_ = gapRequestClaim_ = kNone;
@@ -187,11 +190,14 @@ void BeaconRecorder::AfterFrame(int shownMode, const int32_t* panel, float speed
 
 BeaconFeed::BeaconFeed(const Scenario& s, std::vector<BeaconRead>& out) : beacons_(s.beacons), record_(out, &s.stations) {
     while (next_ < beacons_.size() && beacons_[next_].at < s.startPosition) ++next_;
+    nextAt_ = NextAt();
 }
 
-void BeaconFeed::Frame(const ShownFrame& f) { record_.AfterFrame(f.mode, f.panel, f.state.speed, f.state.location); }
+double BeaconFeed::NextAt() const {
+    return next_ < beacons_.size() ? beacons_[next_].at : std::numeric_limits<double>::infinity();
+}
 
-void BeaconFeed::Route(Gap& g) {
+void BeaconFeed::Hand(Gap& g) {
     while (next_ < beacons_.size() && beacons_[next_].at <= g.reach) {
         const Beacon& b = beacons_[next_++];
         // A beacon that names where it points is given as the distance from where the library
@@ -200,6 +206,7 @@ void BeaconFeed::Route(Gap& g) {
         g.lib.SetBeaconData(ATS_BEACONDATA{b.type, b.signal, d, b.data});
         record_.Passed(b, d, g.time, g.heldPosition, g.shownMode, g.panel);
     }
+    nextAt_ = NextAt();
 }
 
 }  // namespace cabsim

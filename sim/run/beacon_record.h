@@ -20,14 +20,21 @@ public:
     // The host hands the beacon over; `shownMode` and `panel` are the cab after the last frame.
     void Passed(const Beacon& b, float distance, double time, double trainPosition, int shownMode, const int32_t* panel);
     // After the next frame: what the cab shows now, for every beacon passed since.
-    void AfterFrame(int shownMode, const int32_t* panel, float speed, double position);
+    void AfterFrame(int shownMode, const int32_t* panel, float speed, double position) {
+        if (passed_) Check(shownMode, panel, speed, position);
+    }
 
 private:
+    // Holds the beacons passed since the last frame against it, and starts the next gap afresh
+    // (a gap without a beacon leaves it as fresh as it found it).
+    void Check(int shownMode, const int32_t* panel, float speed, double position);
+
     std::vector<BeaconRead>& out_;
     const std::vector<Station>* stations_;
     std::vector<std::vector<route::Claim>> claims_;  // per entry of out_ still waiting for its frame
     static constexpr size_t kNone = static_cast<size_t>(-1);
     size_t pending_ = 0;            // first entry still waiting for its next frame
+    bool passed_ = false;           // a beacon was handed over since the last frame
     size_t lastAuthority_ = kNone;  // the authority end handed over last, if since the last frame
     double authorityInForce_ = 0.0;  // m, the authority end the beacons read so far left; 0: none
     // Several beacons handed over between two frames: each meets the mode and request the one
@@ -53,12 +60,19 @@ class BeaconFeed final : public FrameObserver {
 public:
     // The beacons behind the start position are never passed.
     BeaconFeed(const Scenario& s, std::vector<BeaconRead>& out);
-    void Frame(const ShownFrame& f) override;
-    void Route(Gap& g) override;
+    void Frame(const ShownFrame& f) override { record_.AfterFrame(f.mode, f.panel, f.state.speed, f.state.location); }
+    void Route(Gap& g) override {
+        if (g.reach >= nextAt_) Hand(g);
+    }
 
 private:
+    // Hands over every beacon up to the train's reach.
+    void Hand(Gap& g);
+    double NextAt() const;
+
     const std::vector<Beacon>& beacons_;
     size_t next_ = 0;
+    double nextAt_ = 0.0;  // m, where beacons_[next_] lies; infinity past the last
     BeaconRecorder record_;
 };
 

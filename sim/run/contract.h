@@ -26,11 +26,16 @@ public:
 
 private:
     struct Range {
+        Range(const char* n, int32_t lo, int32_t hi)
+            : name(n), low(lo), high(hi), span(static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo)) {}
         const char* name;
         int32_t low, high;
+        uint32_t span;      // high - low (low <= high): low <= v <= high takes one unsigned comparison
         int64_t count = 0;  // frames outside
     };
-    static bool Within(const Range& r, int32_t v) { return v >= r.low && v <= r.high; }
+    static bool Within(const Range& r, int32_t v) {
+        return static_cast<uint32_t>(v) - static_cast<uint32_t>(r.low) <= r.span;
+    }
     void Correct(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults);
     static int32_t Check(Range& r, int32_t v, double time, int64_t frame, std::vector<std::string>& faults);
     Range brake_, power_, reverser_;

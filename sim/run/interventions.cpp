@@ -56,29 +56,18 @@ void InterventionLog::Began(const ShownFrame& f) {
     res_.interventions.push_back(std::move(iv));
 }
 
-void InterventionLog::Frame(const ShownFrame& f) {
-    const float v = f.state.speed;
-    if (v > res_.topSpeed) {
-        res_.topSpeed = v;
-        res_.topSpeedAt = f.state.location;
-    }
-    if (!std::isnan(f.permitted) && v - f.permitted > res_.maxOver) {
-        res_.maxOver = v - f.permitted;
-        res_.maxOverAt = f.state.location;
-        res_.maxOverPermitted = f.permitted;
-    }
+void InterventionLog::ModeChanged(const ShownFrame& f) {
     if (Intervening(f.mode) && !Intervening(prevMode_)) {
         Began(f);
     } else if (!Intervening(f.mode) && Intervening(prevMode_) && !res_.interventions.empty()) {
         res_.interventions.back().released = f.time;
     }
-    const int dvs = f.panel[cabsignal::kPanelDvsStage];
-    if (dvs != prevDvs_) {
-        res_.dvs.push_back(DvsEvent{f.time, f.state.location, prevDvs_, dvs});
-        prevDvs_ = dvs;
-    }
     prevMode_ = f.mode;
-    if (!Intervening(f.mode)) prevPermitted_ = f.permitted;
+}
+
+void InterventionLog::DvsChanged(const ShownFrame& f, int dvs) {
+    res_.dvs.push_back(DvsEvent{f.time, f.state.location, prevDvs_, dvs});
+    prevDvs_ = dvs;
 }
 
 }  // namespace cabsim

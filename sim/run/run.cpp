@@ -1,6 +1,7 @@
 #include "sim/run/run.h"
 
-#include <cmath>
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "plugin/channels.h"
@@ -71,9 +72,15 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
 
     const int64_t startMs = LaterMs(0, s.startTime);
     const int64_t endMs = LaterMs(startMs, s.endTime);
+    // Rounded to the nearest ms; what is rounded is never negative, so truncating it floors it.
+    const double step = s.step;
     auto frameTime = [&](int64_t n) {
-        return startMs + static_cast<int64_t>(std::floor(static_cast<double>(n) * s.step * 1000.0 + 0.5));
+        return startMs + static_cast<int64_t>(static_cast<double>(n) * step * 1000.0 + 0.5);
     };
+    // Where the run ends besides its end time; NaN compares false, so no end position never ends it.
+    const double endPosition = s.endPosition > 0.0 ? s.endPosition : std::numeric_limits<double>::quiet_NaN();
+    const int64_t lastFrame = opts.maxFrames > 0 ? opts.maxFrames : std::numeric_limits<int64_t>::max();
+    const double startPosition = s.startPosition;
 
     res = Results{};
     res.interfaceVersion = cabsignal::kPluginVersion;  // checked above
@@ -116,8 +123,23 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     uint64_t callsAfterFrame = 0;
     // What the cab shows, read off the panel; again only where a frame changed it.
     ShownPanel cab(recorder.Current());
-    for (int64_t n = 0, t = frameTime(0);; ++n) {
-        ATS_VEHICLESTATE st{};
+    // What a frame passes on: built once, as they hold references; each frame fills in its values.
+    // The state's reserved entries stay 0.
+    ATS_VEHICLESTATE st{};
+    HandleOutput out{};
+    ShownFrame shown{0, 0, 0.0, st, out, panel, sound, 0, 0.0, 0.0, obs, recorder};
+    Gap gap{0, 0.0, 0.0, 0.0f, 0.0, 0.0, 0.0, 0.0f, 0, panel, lib, controls, obs};
+    // The train as the conditions see it: set here for the first frame, then after each move.
+    auto observeTrain = [&](double time) {
+        obs.time = time;
+        obs.position = train.Position();
+        obs.speed = train.Speed();
+        obs.pressure = train.Pressure();
+    };
+    int64_t t = frameTime(0);
+    double ts = static_cast<double>(t - startMs) / 1000.0;
+    observeTrain(ts);
+    for (int64_t n = 0;; ++n) {
         st.location = train.Position();
         st.speed = train.Speed();
         st.time = static_cast<int32_t>(t);
@@ -125,8 +147,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         Guard::Place(n, t - startMs, st.location);
         // What the event handlers wrote since the last frame, if any ran.
         if (n > 0 && lib.Calls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
-        HandleOutput out = lib.Elapse(st, panel, sound);
-        const double ts = static_cast<double>(t - startMs) / 1000.0;
+        out = lib.Elapse(st, panel, sound);
         contract.Apply(out, ts, n, res.contract);
         arrays.Check(ts, n, res.contract);
         ++res.frames;
@@ -141,25 +162,25 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         const int mode = cab.Mode();
         const double permitted = cab.Permitted(), target = cab.Target();
         const int drops = cab.Drops();
-        obs.time = ts;
-        obs.position = st.location;
-        obs.speed = st.speed;
-        obs.pressure = st.brakeCylinderPressure;
         obs.brake = out.brake;
         obs.power = out.power;
         obs.reverser = out.reverser;
         obs.mode = mode;
         obs.permitted = permitted;
         obs.drops = drops;
-        const ShownFrame shown{n, t - startMs, ts, st, out, panel, sound, mode, permitted, target, obs, recorder};
+        shown.number = n;
+        shown.elapsedMs = t - startMs;
+        shown.time = ts;
+        shown.mode = mode;
+        shown.permitted = permitted;
+        shown.target = target;
         stops.Frame(shown);
         beacons.Frame(shown);
         interventions.Frame(shown);
         expectations.Frame(shown);
         for (FrameObserver* o : onFrame) o->Frame(shown);
 
-        if (t >= endMs || (s.endPosition > 0.0 && st.location >= s.endPosition) ||
-            (opts.maxFrames > 0 && res.frames >= opts.maxFrames)) {
+        if (t >= endMs || st.location >= endPosition || res.frames >= lastFrame) {
             expectations.End(shown);
             for (FrameObserver* o : onEnd) o->End(shown);
             res.endTime = ts;
@@ -173,22 +194,26 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         // Between this frame and the next: the train moves, then the route and the driver act.
         const int64_t tn = frameTime(n + 1);
         train.Step(static_cast<double>(tn - t) / 1000.0, out.brake, out.power, out.reverser);
-        t = tn;  // the next frame's host clock
-        const double x = train.Position();
-        const float v = train.Speed();
         const double tns = static_cast<double>(tn - startMs) / 1000.0;
+        gap.nextMs = tn;
+        gap.time = tns;
+        gap.position = train.Position();
+        gap.speed = train.Speed();
         // What lies at the start position is passed on leaving it, even if the train first settles back.
-        Gap gap{tn, tns, x, v, std::max(x, s.startPosition), ts, st.location, st.speed, mode, panel, lib, controls, obs};
+        gap.reach = std::max(gap.position, startPosition);
+        gap.frameTime = ts;
+        gap.heldPosition = st.location;
+        gap.heldSpeed = st.speed;
+        gap.shownMode = mode;
         beacons.Route(gap);
         signals.Route(gap);
         stops.Route(gap);
-        obs.time = tns;
-        obs.position = x;
-        obs.speed = v;
-        obs.pressure = train.Pressure();
+        observeTrain(tns);
         signals.Act(gap);
         script.Act(gap);
         for (FrameObserver* o : onAct) o->Act(gap);
+        t = tn;  // the next frame's host clock
+        ts = tns;
     }
     lib.Dispose();
     contract.Finish(res.contract);

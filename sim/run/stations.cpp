@@ -1,6 +1,7 @@
 #include "sim/run/stations.h"
 
 #include <cmath>
+#include <limits>
 
 #include "plugin/channels.h"
 #include "sim/run/driver.h"
@@ -16,15 +17,26 @@ StationStops::StationStops(const std::vector<Station>& stations, std::vector<Sta
         res_[i].pass = stations[i].pass;
         res_[i].doors = stations[i].doors;
     }
+    Aim();
 }
 
-void StationStops::Frame(const ShownFrame& f) {
-    if (openedBefore_ == nullptr) return;
+void StationStops::Next() {
+    ++next_;
+    Aim();
+}
+
+void StationStops::Aim() {
+    const bool any = next_ < stations_.size();
+    beyond_ = any ? stations_[next_].stop + stations_[next_].window : std::numeric_limits<double>::infinity();
+    passes_ = !any || stations_[next_].pass;
+}
+
+void StationStops::DoorsOpenFrame(const ShownFrame& f) {
     openedBefore_->atoPhaseDoorsOpen = f.panel[cabsignal::kPanelAtoRun];
     openedBefore_ = nullptr;
 }
 
-void StationStops::Route(Gap& g) {
+void StationStops::Serve(Gap& g) {
     if (departing_ >= 0 && g.speed != 0.0f) {
         res_[static_cast<size_t>(departing_)].departure = g.time;
         departing_ = -1;
@@ -35,7 +47,7 @@ void StationStops::Route(Gap& g) {
             res_[static_cast<size_t>(serving_)].doorsClosed = g.time;
             departing_ = serving_;
             serving_ = -1;
-            ++next_;
+            Next();
         }
         return;
     }
@@ -43,7 +55,7 @@ void StationStops::Route(Gap& g) {
     const Station& stn = stations_[next_];
     const double x = g.position;
     if (stn.pass) {
-        if (x > stn.stop + stn.window) ++next_;
+        if (x > stn.stop + stn.window) Next();
     } else if (g.speed == 0.0f && g.heldSpeed == 0.0f && std::fabs(x - stn.stop) <= stn.window) {
         // Only a train the library has seen stand gets its doors opened: opened in the frame it
         // comes to rest, they would reach a library whose last frame still showed it moving, and
@@ -63,7 +75,7 @@ void StationStops::Route(Gap& g) {
         closeAt_ = LaterMs(g.nextMs, stn.dwell);
     } else if (x > stn.stop + stn.window) {
         res_[next_].overrun = g.time;  // the doors stay shut and the station counts as missed
-        ++next_;
+        Next();
     }
 }
 

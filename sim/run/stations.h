@@ -15,13 +15,32 @@ class StationStops final : public FrameObserver {
 public:
     // Fills the stations of `res`, one per station of the route.
     StationStops(const std::vector<Station>& stations, std::vector<StationResult>& res);
-    void Frame(const ShownFrame& f) override;
-    void Route(Gap& g) override;
+    void Frame(const ShownFrame& f) override {
+        if (openedBefore_ != nullptr) DoorsOpenFrame(f);
+    }
+    void Route(Gap& g) override {
+        if (!Waiting(g)) Serve(g);
+    }
 
 private:
+    // Nothing is due: a departing train still stands, open doors stay open, and the train has
+    // not passed the next station's window and is not standing where it could stop at it.
+    bool Waiting(const Gap& g) const {
+        if (departing_ >= 0 && g.speed != 0.0f) return false;
+        if (serving_ >= 0) return g.nextMs < closeAt_;
+        return g.position <= beyond_ && (passes_ || g.speed != 0.0f || g.heldSpeed != 0.0f);
+    }
+    void DoorsOpenFrame(const ShownFrame& f);
+    void Serve(Gap& g);
+    // On to the next station; Aim: where its window ends and whether it is passed.
+    void Next();
+    void Aim();
+
     const std::vector<Station>& stations_;
     std::vector<StationResult>& res_;
     size_t next_ = 0;      // the station the train comes to next
+    double beyond_ = 0.0;  // m: its window ends here; infinity after the last station
+    bool passes_ = true;   // it is passed without a stop, or there is none
     int serving_ = -1;     // the station whose doors are open
     int departing_ = -1;   // the station whose doors closed, until the train moves
     int64_t closeAt_ = 0;  // ms, host clock

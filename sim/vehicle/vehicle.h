@@ -17,8 +17,8 @@ struct Vehicle {
     std::vector<std::vector<double>> traction;      // m/s^2 per power notch, over tractionSpeeds
     std::vector<double> brakeDecel;                 // m/s^2 for notches 1..brakeNotches
     double emergencyDecel = 1.2;                    // m/s^2
-    std::vector<double> brakePressure;              // cylinder pressure for notches 1..brakeNotches
-    double emergencyPressure = 440000.0;
+    std::vector<double> brakePressure;              // cylinder pressure for notches 1..brakeNotches, rising
+    double emergencyPressure = 440000.0;            // above every service notch's
     double pressureRise = 400000.0;                 // per second
     double pressureFall = 300000.0;                 // per second
     double resistA = 0.0, resistB = 0.0, resistC = 0.0;  // m/s^2 = a + b v + c v^2, v in km/h
@@ -56,25 +56,40 @@ public:
     void Place(double position, double kmh) {
         x_ = position;
         v_ = kmh / 3.6;
+        shown_ = static_cast<float>(v_ * 3.6);
     }
 
     double Position() const { return x_; }
     // The speed as the host reports it: float32 km/h, exactly 0 at standstill.
-    float Speed() const { return static_cast<float>(v_ * 3.6); }
+    float Speed() const { return shown_; }
     float Pressure() const { return static_cast<float>(p_); }
     double Gradient() const;
 
 private:
-    double Traction(int notch, double kmh) const;
-    double BrakeDecel() const;
+    double Traction(int notch, double kmh);
+    double BrakeDecel();
     double TargetPressure(int brake) const;
     int ActingBrake(double dt, int brake);
 
     const Vehicle* veh_;  // a pointer, so that a host holding a model stays copyable
     double x_;
+    // What the vehicle adds to the tables: a brake delay, a load other than 1, an adhesion limit.
+    bool delayed_, loaded_, limited_;
     double v_ = 0.0;  // m/s, negative backwards
+    float shown_ = 0.0f;  // v_ as Speed() reports it, worked out once per step
     double p_ = 0.0;  // brake-cylinder pressure
     mutable size_t gradIdx_ = 0;
+    // The gradient section the train was in, [from, to); none at first.
+    struct Section {
+        double from, to, gradient;
+    };
+    mutable Section section_{1.0, 0.0, 0.0};
+    // The tables' segments the train was in at the last step: speed and pressure change little
+    // per step, so each is found by walking from the last. The brake table runs from no pressure
+    // (entry 0) through every notch to the emergency brake, so that one walk covers all of it.
+    size_t tractionSeg_ = 1;  // tractionSpeeds[seg - 1] < kmh <= tractionSpeeds[seg]
+    size_t brakeSeg_ = 1;     // brakeP_[seg - 1] < p_ <= brakeP_[seg]; brakeP_.size(): above them all
+    std::vector<double> brakeP_, brakeD_;
     // Brake notch changes on their way to the cylinders (brakeDelay): a ring of (time due, notch),
     // sized when the model is made for one change a frame, so a step allocates nothing.
     std::vector<std::pair<double, int>> pending_;

@@ -13,8 +13,11 @@
 #include <unistd.h>
 
 #include "sim/cli/commands.h"
+#include "sim/host/plugin.h"
+#include "sim/run/driver.h"
 #include "sim/run/expectations.h"
 #include "sim/run/recording.h"
+#include "sim/run/stations.h"
 #include "sim/scenario/condition.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/text_check.h"
@@ -164,6 +167,43 @@ TEST(TrainModel, ADelayedBrakeFollowsEveryNotchInOrder) {
     EXPECT_EQ(t.Pressure(), 0.0f);
 }
 
+// The tables are read at the speed and the pressure of the moment, whichever way they got there:
+// up through every segment and back down again.
+TEST(TrainModel, ReadsTheTablesWhereTheTrainIsAfterCrossingThemBothWays) {
+    Vehicle v = TestTrain();
+    v.tractionSpeeds = {0.0, 35.0, 60.0, 90.0, 120.0};
+    v.traction = {{1.0, 1.0, 0.6, 0.35, 0.2}, {1.0, 1.0, 0.6, 0.35, 0.2}};
+    v.resistA = 0.0;
+    VehicleModel t(v, 0.0, 0);
+    auto accel = [&](int brake, int power) {  // m/s^2 over one step
+        const float before = t.Speed();
+        t.Step(kStep, brake, power, 1);
+        return (t.Speed() - before) / 3.6 / kStep;
+    };
+    while (t.Speed() < 110.0f) t.Step(kStep, 0, 1, 1);
+    while (t.Speed() > 80.0f) t.Step(kStep, 9, 0, 1);
+    Drive(t, 3.0, 0, 0, 1);  // the cylinders empty
+    const float between = t.Speed();
+    ASSERT_GT(between, 60.0f);
+    EXPECT_NEAR(accel(0, 1), 0.6 + (between - 60.0) / 30.0 * (0.35 - 0.6), 0.005) << between << " km/h";
+    while (t.Speed() > 25.0f) t.Step(kStep, 9, 0, 1);
+    Drive(t, 3.0, 0, 0, 1);
+    ASSERT_GT(t.Speed(), 10.0f);
+    EXPECT_NEAR(accel(0, 1), 1.0, 0.005) << t.Speed() << " km/h";
+
+    // Each notch held until the cylinders reach its pressure brakes at that notch's rate,
+    // released from the emergency brake down to notch 1, then applied again.
+    struct Hold {
+        int notch;
+        double decel;  // m/s^2
+    } holds[] = {{9, 1.25}, {6, 0.8}, {3, 0.375}, {1, 0.125}, {4, 0.5}, {8, 1.05}};
+    t.Place(0.0, 100.0);
+    for (const Hold& h : holds) {
+        Drive(t, 2.5, h.notch, 0, 1);
+        EXPECT_NEAR(-accel(h.notch, 0), h.decel, 0.005) << "notch " << h.notch;
+    }
+}
+
 struct GradientCase {
     const char* what;
     double permille;
@@ -196,6 +236,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gradient, ::testing::Values(
     GradientCase{"power in reverse runs back down the climb", 25.0, 0, 2, -1, -1},
     GradientCase{"power in neutral drives nothing", 0.0, 0, 2, 0, 0},
     GradientCase{"power with a brake notch: interlocked", 0.0, 1, 2, 1, 0}));
+
+// The station stops wait without looking between the moments something is due; each step of
+// a stop still comes in the gap it is due: a station passed, the train standing short of the
+// window, standing in it before the library saw it stand, the doors' opening and closing, the
+// departure.
+TEST(StationStops, ActInTheGapEachStepIsDue) {
+    Plugin lib;
+    std::string error;
+    ASSERT_TRUE(lib.Open(CABSIM_TEST_LIBRARY, error)) << error;
+    lib.Load();
+    int reverser = 1, power = 0, brake = 0;
+    Observation obs;
+    Controls controls(lib, reverser, power, brake, obs.doorsOpen);
+    std::vector<Station> stations(2);
+    stations[0].pass = true;
+    stations[0].stop = 1000.0;
+    stations[1].stop = 2000.0;
+    stations[1].window = 2.0;
+    stations[1].dwell = 10.0;
+    std::vector<StationResult> res;
+    StationStops stops(stations, res);
+    const int32_t panel[256] = {};
+    struct Step {
+        const char* what;
+        int64_t ms;
+        double position;
+        float speed, heldSpeed;
+        bool doorsOpen, arrived, closed, departed;
+    } steps[] = {
+        {"running through the passed station", 1000, 1004.0, 40.0f, 40.0f, false, false, false, false},
+        {"past it, towards the stop", 2000, 1006.0, 40.0f, 40.0f, false, false, false, false},
+        {"standing short of the window", 3000, 1997.0, 0.0f, 0.0f, false, false, false, false},
+        {"moving into it", 4000, 1999.0, 3.0f, 3.0f, false, false, false, false},
+        {"at rest, the library not told yet", 5000, 1999.5, 0.0f, 3.0f, false, false, false, false},
+        {"at rest as the library saw it", 6000, 1999.5, 0.0f, 0.0f, true, true, false, false},
+        {"within the dwell", 15000, 1999.5, 0.0f, 0.0f, true, true, false, false},
+        {"the dwell over", 16000, 1999.5, 0.0f, 0.0f, false, true, true, false},
+        {"still standing", 17000, 1999.5, 0.0f, 0.0f, false, true, true, false},
+        {"moving off", 18000, 1999.6, 1.0f, 0.0f, false, true, true, true},
+    };
+    for (const Step& st : steps) {
+        const double time = static_cast<double>(st.ms) / 1000.0;
+        Gap g{st.ms, time, st.position, st.speed, st.position, time - 1.0, st.position, st.heldSpeed, 0, panel,
+              lib, controls, obs};
+        stops.Route(g);
+        EXPECT_EQ(obs.doorsOpen, st.doorsOpen) << st.what;
+        EXPECT_EQ(res[1].arrived, st.arrived) << st.what;
+        EXPECT_EQ(res[1].doorsClosed >= 0.0, st.closed) << st.what;
+        EXPECT_EQ(res[1].departure >= 0.0, st.departed) << st.what;
+    }
+    EXPECT_DOUBLE_EQ(res[1].stopError, -0.5);
+    EXPECT_EQ(res[0].overrun, -1.0);  // a station passed is not missed
+    EXPECT_EQ(obs.station, 2);
+    lib.Dispose();
+}
 
 TEST(Conditions, EvaluateEveryTermAgainstWhatTheCabShows) {
     int32_t panel[256] = {};
