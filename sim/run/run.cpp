@@ -94,9 +94,12 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     // types, so that a frame pays no call through a pointer for them; the ones an option adds
     // come after them through the lists.
     BeaconFeed beacons(s, res.beacons);
-    SignalFeed signals(s.signals, s.startPosition);
+    // The conditions the route's signals and the driver's actions wait for: one watch, begun once
+    // per gap, before either acts.
+    ConditionWatch gapConditions;
+    SignalFeed signals(s.signals, s.startPosition, gapConditions);
     StationStops stops(s.stations, res.stations);
-    ScriptedDriver script(s.actions);
+    ScriptedDriver script(s.actions, gapConditions);
     InterventionLog interventions(res);
     ExpectationWatch expectations(s.expect, res);
     std::vector<FrameObserver*> onFrame, onEnd, onAct;
@@ -209,6 +212,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         signals.Route(gap);
         stops.Route(gap);
         observeTrain(tns);
+        gapConditions.Begin(obs);
         signals.Act(gap);
         script.Act(gap);
         for (FrameObserver* o : onAct) o->Act(gap);

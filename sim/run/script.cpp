@@ -8,7 +8,8 @@
 
 namespace cabsim {
 
-ScriptedDriver::ScriptedDriver(const std::vector<Action>& actions) : actions_(actions), pending_(actions.size()) {
+ScriptedDriver::ScriptedDriver(const std::vector<Action>& actions, ConditionWatch& conditions)
+    : actions_(actions), pending_(actions.size()), watch_(conditions) {
     releases_.reserve(64);
     live_.reserve(actions.size());
     for (size_t i = 0; i < actions.size(); ++i) {

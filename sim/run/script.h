@@ -12,10 +12,12 @@ namespace cabsim {
 
 class ScriptedDriver final : public FrameObserver {
 public:
-    explicit ScriptedDriver(const std::vector<Action>& actions);
+    // The conditions go into `conditions`, a watch the run shares with the signals and begins
+    // once per gap, before Act.
+    ScriptedDriver(const std::vector<Action>& actions, ConditionWatch& conditions);
     // Inlined into the run loop: most gaps carry nothing out, and no condition may have changed.
     [[gnu::always_inline]] void Act(Gap& g) override {
-        if (watch_.Begin(g.observed) || nextMs_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_) Pass(g);
+        if (watch_.AnyStale() || nextMs_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_) Pass(g);
     }
 
 private:
@@ -46,7 +48,7 @@ private:
     std::vector<Pending> pending_;
     std::vector<size_t> live_;  // the actions that may still be carried out, in the scenario's order
     std::vector<KeyRelease> releases_;  // keys still held down, in no order
-    ConditionWatch watch_;
+    ConditionWatch& watch_;
     struct LiveCondition {
         size_t action, watch;
     };

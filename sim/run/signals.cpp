@@ -7,16 +7,16 @@
 
 namespace cabsim {
 
-SignalFeed::SignalFeed(const std::vector<SignalChange>& changes, double startPosition) {
+SignalFeed::SignalFeed(const std::vector<SignalChange>& changes, double startPosition, ConditionWatch& conditions)
+    : watch_(conditions) {
     for (const SignalChange& c : changes) {
         if (c.trigger == Trigger::Position && c.at >= startPosition) byPosition_.push_back(&c);
         if (c.trigger == Trigger::Time) byTime_.push_back(&c);
-        if (c.trigger == Trigger::Condition) onCondition_.push_back(&c);
+        if (c.trigger == Trigger::Condition) conditionOpen_.push_back({&c, watch_.Add(c.when)});
     }
     auto byAt = [](const SignalChange* a, const SignalChange* b) { return a->at < b->at; };
     std::stable_sort(byPosition_.begin(), byPosition_.end(), byAt);
     std::stable_sort(byTime_.begin(), byTime_.end(), byAt);
-    for (const SignalChange* c : onCondition_) conditionOpen_.push_back(watch_.Add(c->when));
     Plan();
 }
 
@@ -36,13 +36,13 @@ void SignalFeed::Plan() {
 
 void SignalFeed::GiveHeld(Gap& g) {
     size_t keep = 0;
-    for (const size_t i : conditionOpen_) {
-        if (!watch_.Holds(i, g.observed)) {
-            conditionOpen_[keep++] = i;
+    for (const OnCondition& c : conditionOpen_) {
+        if (!watch_.Holds(c.watch, g.observed)) {
+            conditionOpen_[keep++] = c;
             continue;
         }
-        watch_.Drop(i);
-        g.lib.SetSignal(onCondition_[i]->aspect);
+        watch_.Drop(c.watch);
+        g.lib.SetSignal(c.change->aspect);
         // The library may write the panel the next conditions read.
         watch_.Forget();
     }

@@ -11,14 +11,16 @@ namespace cabsim {
 
 class SignalFeed final : public FrameObserver {
 public:
-    SignalFeed(const std::vector<SignalChange>& changes, double startPosition);
+    // The conditions go into `conditions`, a watch the run shares with the driver and begins
+    // once per gap, before Act.
+    SignalFeed(const std::vector<SignalChange>& changes, double startPosition, ConditionWatch& conditions);
     // By position and by time. Inlined into the run loop, as Act is: most gaps give nothing.
     [[gnu::always_inline]] void Route(Gap& g) override {
         if (g.reach >= nextPosition_ || g.time >= nextTime_) GiveReached(g);
     }
     // On a condition, once the stops have brought the cab up to date.
     [[gnu::always_inline]] void Act(Gap& g) override {
-        if (watch_.Begin(g.observed)) GiveHeld(g);
+        if (watch_.AnyStale()) GiveHeld(g);
     }
 
 private:
@@ -26,9 +28,13 @@ private:
     [[gnu::noinline]] void GiveReached(Gap& g);
     [[gnu::noinline]] void GiveHeld(Gap& g);
     // Each in the order the train meets them.
-    std::vector<const SignalChange*> byPosition_, byTime_, onCondition_;
-    std::vector<size_t> conditionOpen_;  // the ones not yet given, in order
-    ConditionWatch watch_;  // onCondition_[i] is its condition i
+    std::vector<const SignalChange*> byPosition_, byTime_;
+    struct OnCondition {
+        const SignalChange* change;
+        size_t watch;  // its condition's number in watch_
+    };
+    std::vector<OnCondition> conditionOpen_;  // the ones not yet given, in order
+    ConditionWatch& watch_;
     size_t nextByPosition_ = 0, nextByTime_ = 0;
     // The earliest position and time still to give one at (infinite: none).
     double nextPosition_ = 0.0, nextTime_ = 0.0;

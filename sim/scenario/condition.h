@@ -120,6 +120,9 @@ public:
     // Whether condition i may differ from its last evaluation: never evaluated, guarded on a
     // quantity Begin saw crossing, or guarded at all after Forget.
     bool Stale(size_t i) const { return (crossed_ & entries_[i].guardBits) != 0; }
+    // Whether any condition may differ from its last evaluation, as the last Begin said or a
+    // Forget since: what a watch shared by several observers tells each of them.
+    bool AnyStale() const { return crossed_ != 0; }
     // The same as condition i's Holds(o), for the observation Begin saw or, after Forget, any.
     bool Holds(size_t i, const Observation& o) { return Stale(i) ? Reckon(entries_[i], o) : entries_[i].holds; }
     // Condition i's Distance(o), for a condition asked only this way whose closest miss so far is
