@@ -29,7 +29,7 @@ Vehicle UniformVehicle(int brakeNotches, int powerNotches, double topAccel, doub
 
 VehicleModel::VehicleModel(const Vehicle& v, double position, int brake)
     : veh_(&v), x_(position), delayed_(!(v.brakeDelay <= 0.0)), loaded_(v.load != 1.0), limited_(v.adhesion > 0.0),
-      graded_(!v.gradientFrom.empty()), commanded_(brake), acting_(brake) {
+      loadedOrLimited_(loaded_ || limited_), graded_(!v.gradientFrom.empty()), commanded_(brake), acting_(brake) {
     p_ = TargetPressure(brake);
     brakeP_.assign(1, 0.0);
     brakeD_.assign(1, 0.0);
@@ -58,20 +58,23 @@ int VehicleModel::DelayedBrake(double dt, int brake) {
     return acting_;
 }
 
-// The train left the section it was in (or is in none yet): the one it is in now.
-double VehicleModel::NewSection() const {
+void VehicleModel::NewSection() const {
     constexpr double kNone = std::numeric_limits<double>::infinity();
     const std::vector<double>& from = veh_->gradientFrom;
-    if (from.empty()) return 0.0;
-    if (x_ < from.front()) {
-        section_ = {-kNone, from.front(), 0.0};
-        return 0.0;
+    double lo = -kNone, hi = kNone, gradient = 0.0;
+    if (from.empty()) {
+        // A level line: one section all along it.
+    } else if (x_ < from.front()) {
+        hi = from.front();
+    } else {
+        // The train moves little per step, so the section index is found by walking from the last.
+        while (gradIdx_ + 1 < from.size() && x_ >= from[gradIdx_ + 1]) ++gradIdx_;
+        while (gradIdx_ > 0 && x_ < from[gradIdx_]) --gradIdx_;
+        lo = from[gradIdx_];
+        hi = gradIdx_ + 1 < from.size() ? from[gradIdx_ + 1] : kNone;
+        gradient = veh_->gradient[gradIdx_];
     }
-    // The train moves little per step, so the section index is found by walking from the last.
-    while (gradIdx_ + 1 < from.size() && x_ >= from[gradIdx_ + 1]) ++gradIdx_;
-    while (gradIdx_ > 0 && x_ < from[gradIdx_]) --gradIdx_;
-    section_ = {from[gradIdx_], gradIdx_ + 1 < from.size() ? from[gradIdx_ + 1] : kNone, veh_->gradient[gradIdx_]};
-    return section_.gradient;
+    section_ = {lo, hi, gradient, -kGravity * gradient / 1000.0};
 }
 
 }  // namespace cabsim

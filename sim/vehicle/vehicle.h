@@ -67,8 +67,8 @@ public:
     float Speed() const { return shown_; }
     float Pressure() const { return static_cast<float>(p_); }
     double Gradient() const {
-        if (x_ >= section_.from && x_ < section_.to) return section_.gradient;
-        return NewSection();
+        if (!InSection()) NewSection();
+        return section_.gradient;
     }
 
 private:
@@ -78,22 +78,25 @@ private:
     double TargetPressure(int brake) const;
     int ActingBrake(double dt, int brake) { return delayed_ ? DelayedBrake(dt, brake) : brake; }
     int DelayedBrake(double dt, int brake);
-    double NewSection() const;
+    bool InSection() const { return x_ >= section_.from && x_ < section_.to; }
+    // Finds the section the train is in now, having left the one it was in (or being in none yet).
+    void NewSection() const;
 
     const Vehicle* veh_;  // a pointer, so that a host holding a model stays copyable
     double x_;
     // What the vehicle adds to the tables: a brake delay, a load other than 1, an adhesion limit;
     // and whether its line has a gradient at all.
-    bool delayed_, loaded_, limited_, graded_;
+    bool delayed_, loaded_, limited_, loadedOrLimited_, graded_;
     double v_ = 0.0;  // m/s, negative backwards
     float shown_ = 0.0f;  // v_ as Speed() reports it, worked out once per step
     double p_ = 0.0;  // brake-cylinder pressure
     mutable size_t gradIdx_ = 0;
-    // The gradient section the train was in, [from, to); none at first.
+    // The gradient section the train was in, [from, to); none at first. Its slope is what the
+    // gradient adds to the force along the line, worked out when the train enters the section.
     struct Section {
-        double from, to, gradient;
+        double from, to, gradient, slope;
     };
-    mutable Section section_{1.0, 0.0, 0.0};
+    mutable Section section_{1.0, 0.0, 0.0, 0.0};
     // The tables' segments the train was in at the last step: speed and pressure change little
     // per step, so each is found by walking from the last. The brake table runs from no pressure
     // (entry 0) through every notch to the emergency brake, so that one walk covers all of it.
@@ -162,18 +165,23 @@ inline double VehicleModel::BrakeDecel() {
     double braking = BrakeDecel();
     // A heavier train gets less from the same forces; the rail takes no more than its adhesion.
     // At the defaults (load 1, no adhesion limit) neither changes a bit of the result.
-    if (loaded_) {
-        drive /= veh_->load;
-        braking /= veh_->load;
-    }
-    if (limited_) {
-        drive = std::clamp(drive, -veh_->adhesion, veh_->adhesion);
-        braking = std::min(braking, veh_->adhesion);
+    if (loadedOrLimited_) {
+        if (loaded_) {
+            drive /= veh_->load;
+            braking /= veh_->load;
+        }
+        if (limited_) {
+            drive = std::clamp(drive, -veh_->adhesion, veh_->adhesion);
+            braking = std::min(braking, veh_->adhesion);
+        }
     }
     // m/s^2 along the line, before friction. Without a gradient the slope is -0.0, which changes
     // no sum: skipped.
     double force = drive;
-    if (graded_) force += -kGravity * Gradient() / 1000.0;
+    if (graded_) {
+        if (!InSection()) NewSection();
+        force += section_.slope;
+    }
     double friction = braking + veh_->resistA + veh_->resistB * kmh + veh_->resistC * kmh * kmh;
 
     double v0 = v_;
