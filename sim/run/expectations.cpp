@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 
 #include "sim/compat/numbers.h"
 
@@ -16,10 +16,9 @@ std::string Fmt(const char* f, double a) {
 }
 }  // namespace
 
-void ExpectationWatch::Moment::Take(const Observation& o) {
+void ExpectationWatch::Moment::Take(const Observation& o, const Condition& c) {
     obs = o;
-    std::memcpy(panel, o.panel, sizeof panel);
-    std::memcpy(sound, o.sound, sizeof sound);
+    c.CopyEntries(o, panel, sound);
     obs.panel = panel;
     obs.sound = sound;
     taken = true;
@@ -36,35 +35,35 @@ ExpectationWatch::ExpectationWatch(const Expectations& e, Results& res)
     : e_(e), res_(res), seenClosest_(e.seen.size()), neverFirst_(e.never.size()) {
     res_.seenAt.assign(e.seen.size(), -1.0);
     res_.neverAt.assign(e.never.size(), -1.0);
-    for (size_t i = 0; i < e.seen.size(); ++i) seenOpen_.push_back(i), seenWatch_.Add(e.seen[i]);
-    for (size_t i = 0; i < e.never.size(); ++i) neverOpen_.push_back(i), neverWatch_.Add(e.never[i]);
+    for (size_t i = 0; i < e.seen.size(); ++i) seenOpen_.push_back(i), watch_.Add(e.seen[i]);
+    for (size_t i = 0; i < e.never.size(); ++i) neverOpen_.push_back(i), watch_.Add(e.never[i]);
 }
 
-void ExpectationWatch::Frame(const ShownFrame& f) {
+void ExpectationWatch::Decide(const ShownFrame& f) {
     const Observation& obs = f.observed;
     size_t keep = 0;
-    if (!seenOpen_.empty()) seenWatch_.Begin(obs);
     for (const size_t i : seenOpen_) {
-        // Nothing it names changed: as far from holding as before, so neither seen nor closer.
-        if (!seenWatch_.Changed(i)) {
+        // Neither seen nor closer than the closest miss so far.
+        if (!watch_.Stale(i)) {
             seenOpen_[keep++] = i;
             continue;
         }
-        const Condition::Miss miss = e_.seen[i].Distance(obs);
+        Moment& closest = seenClosest_[i];
+        const Condition::Miss miss = watch_.Distance(i, obs, closest.miss);
         if (miss.failing == 0) {
             res_.seenAt[i] = f.time;
-            seenWatch_.Drop(i);
+            watch_.Drop(i);
             continue;
         }
-        if (miss < seenClosest_[i].miss) seenClosest_[i].Take(obs), seenClosest_[i].miss = miss;
+        if (miss < closest.miss) closest.Take(obs, e_.seen[i]), closest.miss = miss;
         seenOpen_[keep++] = i;
     }
     seenOpen_.erase(seenOpen_.begin() + static_cast<std::ptrdiff_t>(keep), seenOpen_.end());
     keep = 0;
     for (const size_t i : neverOpen_) {
-        if (neverWatch_.Holds(i, obs)) {
-            res_.neverAt[i] = f.time, neverFirst_[i].Take(obs);
-            neverWatch_.Drop(i);
+        if (watch_.Holds(e_.seen.size() + i, obs)) {
+            res_.neverAt[i] = f.time, neverFirst_[i].Take(obs, e_.never[i]);
+            watch_.Drop(e_.seen.size() + i);
             continue;
         }
         neverOpen_[keep++] = i;
@@ -76,7 +75,7 @@ void ExpectationWatch::End(const ShownFrame& f) {
     for (const Condition& c : e_.final) {
         res_.finalHolds.push_back(c.Holds(f.observed));
         Moment end;
-        end.Take(f.observed);
+        end.Take(f.observed, c);
         res_.finalValues.push_back(end.Values(c));
     }
     for (size_t i = 0; i < e_.seen.size(); ++i)

@@ -16,26 +16,33 @@ namespace cabsim {
 class ExpectationWatch final : public FrameObserver {
 public:
     ExpectationWatch(const Expectations& e, Results& res);
-    void Frame(const ShownFrame& f) override;
+    // Inlined into the run loop: most frames decide nothing.
+    [[gnu::always_inline]] void Frame(const ShownFrame& f) override {
+        if (watch_.Begin(f.observed)) Decide(f);
+    }
     void End(const ShownFrame& f) override;
 
 private:
-    // What the cab showed at a moment that decided a condition, kept without allocating.
+    // What the cab showed at a moment that decided a condition, kept without allocating: of the
+    // panel and the sound, only the entries the condition names.
     struct Moment {
         Observation obs;
         int32_t panel[cabsignal::kChannelCount];
         int32_t sound[cabsignal::kChannelCount];
         Condition::Miss miss{1 << 30, 0.0};
         bool taken = false;
-        void Take(const Observation& o);
+        void Take(const Observation& o, const Condition& c);
         std::string Values(const Condition& c) const;
     };
+    // Each condition still undecided that may have been seen or come closer, or held for never.
+    [[gnu::noinline]] void Decide(const ShownFrame& f);  // out of line: Frame stays small
     const Expectations& e_;
     Results& res_;
     std::vector<Moment> seenClosest_, neverFirst_;
     // The conditions still undecided: once seen, or once a "never" held, a condition is done.
     std::vector<size_t> seenOpen_, neverOpen_;
-    ConditionWatch seenWatch_, neverWatch_;  // condition i of seen and never is their condition i
+    // Seen's condition i is its condition i, asked for its distance; never's follow, asked whether they hold.
+    ConditionWatch watch_;
 };
 
 struct Check {

@@ -20,14 +20,14 @@ ScriptedDriver::ScriptedDriver(const std::vector<Action>& actions) : actions_(ac
 
 void ScriptedDriver::Plan() {
     constexpr double kNever = std::numeric_limits<double>::infinity();
-    nextRelease_ = nextDue_ = std::numeric_limits<int64_t>::max();
+    nextMs_ = std::numeric_limits<int64_t>::max();
     nextTime_ = nextReach_ = kNever;
-    for (const KeyRelease& r : releases_) nextRelease_ = std::min(nextRelease_, r.at);
+    for (const KeyRelease& r : releases_) nextMs_ = std::min(nextMs_, r.at);
     liveConditions_.clear();
     for (const size_t i : live_) {
         const Action& a = actions_[i];
         const Pending& p = pending_[i];
-        if (p.due >= 0) nextDue_ = std::min(nextDue_, p.due);
+        if (p.due >= 0) nextMs_ = std::min(nextMs_, p.due);
         // `at` < the earliest so far: an `at` that is not a number never triggers.
         if (a.trigger == Trigger::Time && !p.fired && a.at < nextTime_) nextTime_ = a.at;
         if (a.trigger == Trigger::Position && !p.fired && a.at < nextReach_) nextReach_ = a.at;
@@ -36,11 +36,10 @@ void ScriptedDriver::Plan() {
 }
 
 bool ScriptedDriver::Quiet(const Gap& g) {
-    if (nextRelease_ <= g.nextMs || nextDue_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_)
-        return false;
+    if (nextMs_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_) return false;
     for (const auto& [i, w] : liveConditions_) {
-        // It failed at the last pass, so `held` is false already.
-        if (watch_.StillFails(w, g.observed)) continue;
+        // As it was at the last pass, which left `held` so.
+        if (!watch_.Stale(w)) continue;
         Pending& p = pending_[i];
         const bool h = watch_.Holds(w, g.observed);
         if (h && !p.held && (!p.fired || actions_[i].repeat)) return false;
@@ -69,8 +68,7 @@ void ScriptedDriver::CarryOut(const Action& a, Gap& g, std::vector<KeyRelease>& 
     if (a.horn) c.Horn(*a.horn);
 }
 
-void ScriptedDriver::Act(Gap& g) {
-    watch_.Begin(g.observed);
+void ScriptedDriver::Pass(Gap& g) {
     if (Quiet(g)) return;
     // The calls this pass makes may change what the conditions read.
     watch_.Forget();

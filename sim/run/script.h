@@ -13,7 +13,10 @@ namespace cabsim {
 class ScriptedDriver final : public FrameObserver {
 public:
     explicit ScriptedDriver(const std::vector<Action>& actions);
-    void Act(Gap& g) override;
+    // Inlined into the run loop: most gaps carry nothing out, and no condition may have changed.
+    [[gnu::always_inline]] void Act(Gap& g) override {
+        if (watch_.Begin(g.observed) || nextMs_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_) Pass(g);
+    }
 
 private:
     struct Pending {
@@ -29,6 +32,8 @@ private:
         int64_t at;
     };
     static void CarryOut(const Action& a, Gap& g, std::vector<KeyRelease>& releases);
+    // What Act does unless nothing is due and no condition is stale.
+    [[gnu::noinline]] void Pass(Gap& g);  // out of line: Act stays small
     // Most gaps carry nothing out: when no key is to be released, no action is due and no time,
     // position or condition triggers one, this brings the conditions' `held` up to date as the
     // full pass would and returns true. Otherwise it returns false having acted on nothing, and
@@ -46,7 +51,7 @@ private:
         size_t action, watch;
     };
     std::vector<LiveCondition> liveConditions_;  // the live actions on a condition, in the scenario's order
-    int64_t nextRelease_ = 0, nextDue_ = 0;  // ms
+    int64_t nextMs_ = 0;  // ms: the earliest key release or action due
     double nextTime_ = 0.0, nextReach_ = 0.0;  // s, m: the earliest untriggered time and position
 };
 

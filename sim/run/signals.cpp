@@ -1,6 +1,7 @@
 #include "sim/run/signals.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "sim/host/plugin.h"
 
@@ -16,17 +17,24 @@ SignalFeed::SignalFeed(const std::vector<SignalChange>& changes, double startPos
     std::stable_sort(byPosition_.begin(), byPosition_.end(), byAt);
     std::stable_sort(byTime_.begin(), byTime_.end(), byAt);
     for (const SignalChange* c : onCondition_) conditionOpen_.push_back(watch_.Add(c->when));
+    Plan();
 }
 
-void SignalFeed::Route(Gap& g) {
+void SignalFeed::GiveReached(Gap& g) {
     while (nextByPosition_ < byPosition_.size() && byPosition_[nextByPosition_]->at <= g.reach)
         g.lib.SetSignal(byPosition_[nextByPosition_++]->aspect);
     while (nextByTime_ < byTime_.size() && byTime_[nextByTime_]->at <= g.time)
         g.lib.SetSignal(byTime_[nextByTime_++]->aspect);
+    Plan();
 }
 
-void SignalFeed::Act(Gap& g) {
-    if (conditionOpen_.empty()) return;
+void SignalFeed::Plan() {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    nextPosition_ = nextByPosition_ < byPosition_.size() ? byPosition_[nextByPosition_]->at : kNever;
+    nextTime_ = nextByTime_ < byTime_.size() ? byTime_[nextByTime_]->at : kNever;
+}
+
+void SignalFeed::GiveHeld(Gap& g) {
     size_t keep = 0;
     for (const size_t i : conditionOpen_) {
         if (!watch_.Holds(i, g.observed)) {
@@ -35,6 +43,8 @@ void SignalFeed::Act(Gap& g) {
         }
         watch_.Drop(i);
         g.lib.SetSignal(onCondition_[i]->aspect);
+        // The library may write the panel the next conditions read.
+        watch_.Forget();
     }
     conditionOpen_.erase(conditionOpen_.begin() + static_cast<std::ptrdiff_t>(keep), conditionOpen_.end());
 }

@@ -1,11 +1,13 @@
 #include "sim/scenario/condition.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "sim/compat/numbers.h"
 
@@ -162,43 +164,42 @@ std::string Condition::Values(const Observation& o) const {
     return out;
 }
 
+void Condition::CopyEntries(const Observation& o, int32_t* panel, int32_t* sound) const {
+    for (const Term& t : terms_) {
+        if (t.var == Var::Panel) panel[t.index] = o.panel != nullptr ? o.panel[t.index] : 0;
+        if (t.var == Var::Sound) sound[t.index] = o.sound != nullptr ? o.sound[t.index] : 0;
+    }
+}
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+}  // namespace
+
 size_t ConditionWatch::QuantityOf(Quantity q) {
     for (size_t k = 0; k < quantities_.size(); ++k)
-        if (quantities_[k] == q) return k;
-    const auto k = static_cast<uint32_t>(quantities_.size());
-    const uint64_t bit = BitOf(k);
-    quantities_.push_back(q);
-    values_.push_back(0);
-    uses_.push_back(0);
-    using V = Condition::Var;
-    switch (q.var) {
-        case V::Speed: doubles_.push_back({&Observation::speed, k, bit}); break;
-        case V::Position: doubles_.push_back({&Observation::position, k, bit}); break;
-        case V::Time: doubles_.push_back({&Observation::time, k, bit}); break;
-        case V::Pressure: doubles_.push_back({&Observation::pressure, k, bit}); break;
-        case V::Permitted: doubles_.push_back({&Observation::permitted, k, bit}); break;
-        case V::Brake: ints_.push_back({&Observation::brake, k, bit}); break;
-        case V::Power: ints_.push_back({&Observation::power, k, bit}); break;
-        case V::DriverBrake: ints_.push_back({&Observation::driverBrake, k, bit}); break;
-        case V::DriverPower: ints_.push_back({&Observation::driverPower, k, bit}); break;
-        case V::Reverser: ints_.push_back({&Observation::reverser, k, bit}); break;
-        case V::Station: ints_.push_back({&Observation::station, k, bit}); break;
-        case V::Mode: ints_.push_back({&Observation::mode, k, bit}); break;
-        case V::Drops: ints_.push_back({&Observation::drops, k, bit}); break;
-        case V::Doors: doors_.push_back({0, k, bit}); break;
-        case V::Panel: panel_.push_back({q.index, k, bit}); break;
-        case V::Sound: sound_.push_back({q.index, k, bit}); break;
-    }
-    return k;
+        if (quantities_[k].q == q) return k;
+    quantities_.push_back(Watched{q, 0, false, {}, kNone, {}});
+    // Settle then never allocates.
+    dirty_.reserve(quantities_.size());
+    doubleReads_.reserve(quantities_.size());
+    intReads_.reserve(quantities_.size());
+    flagReads_.reserve(quantities_.size());
+    return quantities_.size() - 1;
 }
 
 size_t ConditionWatch::Add(const Condition& c) {
     Entry e;
     e.first = static_cast<uint32_t>(tests_.size());
     for (const Condition::Term& t : c.terms_) {
-        const size_t k = QuantityOf(Quantity{t.var, t.index});
-        constexpr double kInf = std::numeric_limits<double>::infinity();
-        Test test{t, -kInf, kInf, false, false, static_cast<uint32_t>(k), BitOf(k)};
+        const auto k = static_cast<uint32_t>(QuantityOf(Quantity{t.var, t.index}));
+        using V = Condition::Var;
+        // Guarded first where a failing test is likely to go on failing the longest: a quantity
+        // that changes in steps, then one that moves steadily one way (once past a bound it
+        // rarely comes back), then one that goes up and down with nearly every frame.
+        const uint8_t rank = t.var == V::Time || t.var == V::Position                               ? 1
+                             : t.var == V::Speed || t.var == V::Pressure || t.var == V::Permitted ? 2
+                                                                                                   : 0;
+        Test test{t, -kInf, kInf, false, rank, false, k, {}};
         using O = Condition::Op;
         switch (t.op) {
             case O::Eq: test.low = test.high = t.value; break;
@@ -208,64 +209,179 @@ size_t ConditionWatch::Add(const Condition& c) {
             case O::Gt: test.low = std::nextafter(t.value, kInf); break;
             case O::Ge: test.low = t.value; break;
         }
-        using V = Condition::Var;
-        test.continual = t.var == V::Speed || t.var == V::Position || t.var == V::Time || t.var == V::Pressure;
+        quantities_[k].tests.push_back(static_cast<uint32_t>(tests_.size()));
         tests_.push_back(test);
-        ++uses_[k];
-        e.names |= test.bit;
     }
     e.end = static_cast<uint32_t>(tests_.size());
-    // No terms: it names nothing that could change, so it is given the bit that always does.
-    if (e.names == 0) e.names = kShared;
     entries_.push_back(e);
-    Forget();
+    ++unevaluated_;
+    bound_ = nullptr;
     return entries_.size() - 1;
+}
+
+void ConditionWatch::Guard(Entry& e, uint32_t k, double v, bool exactly) {
+    Test& t = tests_[k];
+    if (v != v) {
+        t.guard = {kInf, -kInf, true};
+    } else if (exactly) {
+        t.guard = {v, v, false};
+    } else if (v < t.low) {
+        t.guard = {-kInf, std::nextafter(t.low, -kInf), false};
+    } else if (v > t.high) {
+        t.guard = {std::nextafter(t.high, kInf), kInf, false};
+    } else {
+        t.guard = {t.low, t.high, false};
+    }
+    t.guarded = true;
+    Watched& w = quantities_[t.quantity];
+    ++w.guards;
+    if (!w.dirty) w.dirty = true, dirty_.push_back(t.quantity);
+    bound_ = nullptr;
+    e.guardBits |= BitOf(t.quantity);
+}
+
+void ConditionWatch::Unguard(Entry& e) {
+    for (uint32_t k = e.first; k < e.end; ++k) {
+        Test& t = tests_[k];
+        if (!t.guarded) continue;
+        t.guarded = false;
+        Watched& w = quantities_[t.quantity];
+        --w.guards;
+        if (!w.dirty) w.dirty = true, dirty_.push_back(t.quantity);
+        bound_ = nullptr;
+    }
+    if ((e.guardBits & kFresh) != 0) --unevaluated_, bound_ = nullptr;
+    e.guardBits = 0;
 }
 
 void ConditionWatch::Drop(size_t i) {
     Entry& e = entries_[i];
-    auto forget = [](auto& reads, uint32_t k) {
-        for (size_t r = 0; r < reads.size(); ++r) {
-            if (reads[r].quantity != k) continue;
-            reads.erase(reads.begin() + static_cast<std::ptrdiff_t>(r));
+    Unguard(e);
+    for (uint32_t k = e.first; k < e.end; ++k) std::erase(quantities_[tests_[k].quantity].tests, k);
+    e.first = e.end;
+}
+
+void ConditionWatch::Settle(const Observation& o) {
+    fresh_ = unevaluated_ != 0 ? kFresh : 0;
+    relayout_ = relayout_ || &o != boundTo_ || o.panel != boundPanel_ || o.sound != boundSound_;
+    bound_ = boundTo_ = &o, boundPanel_ = o.panel, boundSound_ = o.sound;
+    for (const uint32_t q : dirty_) {
+        Watched& w = quantities_[q];
+        w.dirty = false;
+        w.range = {-kInf, kInf, true};
+        for (const uint32_t k : w.tests) {
+            const Test& t = tests_[k];
+            if (!t.guarded) continue;
+            w.range.low = std::max(w.range.low, t.guard.low);
+            w.range.high = std::min(w.range.high, t.guard.high);
+            w.range.none = w.range.none && t.guard.none;
+        }
+        // Guarded or not as when the reads were laid out (it may have been both since).
+        const bool placed = w.read != kNone;
+        if ((w.guards != 0) != placed) relayout_ = true;
+        else if (placed && !relayout_) Place(q, o, false);
+    }
+    dirty_.clear();
+    if (!relayout_) return;
+    relayout_ = false;
+    doubleReads_.clear(), intReads_.clear(), flagReads_.clear();
+    for (uint32_t q = 0; q < quantities_.size(); ++q) {
+        quantities_[q].read = kNone;
+        if (quantities_[q].guards != 0) Place(q, o, true);
+    }
+}
+
+void ConditionWatch::Place(uint32_t q, const Observation& o, bool append) {
+    Watched& w = quantities_[q];
+    auto place = [&](auto& reads, const auto* at, const auto& range) {
+        if (!append) {
+            reads[w.read].range = range;
             return;
         }
+        w.read = static_cast<uint32_t>(reads.size());
+        reads.push_back({at, range, BitOf(q)});
     };
-    for (uint32_t t = e.first; t < e.end; ++t) {
-        const uint32_t k = tests_[t].quantity;
-        if (--uses_[k] != 0) continue;
-        forget(doubles_, k), forget(ints_, k), forget(doors_, k), forget(panel_, k), forget(sound_, k);
+    // The ints in the range; where there are none, a range no int is in.
+    constexpr double kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    const double low = std::max(std::ceil(w.range.low), kMin), high = std::min(std::floor(w.range.high), kMax);
+    const Integers ints = low <= high ? Integers{static_cast<int64_t>(low), static_cast<uint64_t>(high - low)}
+                                      : Integers{int64_t{1} << 40, 0};
+    const int i = w.q.index;
+    auto entry = [i](const int32_t* array) { return array != nullptr ? array + i : &kNoArray; };
+    using V = Condition::Var;
+    switch (w.q.var) {
+        case V::Speed: place(doubleReads_, &o.speed, w.range); break;
+        case V::Position: place(doubleReads_, &o.position, w.range); break;
+        case V::Time: place(doubleReads_, &o.time, w.range); break;
+        case V::Pressure: place(doubleReads_, &o.pressure, w.range); break;
+        case V::Permitted: place(doubleReads_, &o.permitted, w.range); break;
+        case V::Brake: place(intReads_, &o.brake, ints); break;
+        case V::Power: place(intReads_, &o.power, ints); break;
+        case V::DriverBrake: place(intReads_, &o.driverBrake, ints); break;
+        case V::DriverPower: place(intReads_, &o.driverPower, ints); break;
+        case V::Reverser: place(intReads_, &o.reverser, ints); break;
+        case V::Station: place(intReads_, &o.station, ints); break;
+        case V::Mode: place(intReads_, &o.mode, ints); break;
+        case V::Drops: place(intReads_, &o.drops, ints); break;
+        case V::Panel: place(intReads_, entry(o.panel), ints); break;
+        case V::Sound: place(intReads_, entry(o.sound), ints); break;
+        case V::Doors: place(flagReads_, &o.doorsOpen, ints); break;
     }
-    e.first = e.end;
-    e.failed = kNone;
 }
 
-void ConditionWatch::Begin(const Observation& o) {
-    uint64_t changed = kShared;
-    auto note = [&](uint32_t k, uint64_t bit, uint64_t v) {
-        changed |= v == values_[k] ? 0 : bit;
-        values_[k] = v;
-    };
-    for (const auto& [field, k, bit] : doubles_) note(k, bit, compat::BitCast<uint64_t>(o.*field));
-    for (const auto& [field, k, bit] : ints_) note(k, bit, static_cast<uint32_t>(o.*field));
-    for (const auto& [unused, k, bit] : doors_) note(k, bit, o.doorsOpen ? 1 : 0);
-    for (const auto& [index, k, bit] : panel_) note(k, bit, o.panel != nullptr ? static_cast<uint32_t>(o.panel[index]) : 0);
-    for (const auto& [index, k, bit] : sound_) note(k, bit, o.sound != nullptr ? static_cast<uint32_t>(o.sound[index]) : 0);
-    changed_ = forgotten_ ? kAll : changed;
-    forgotten_ = false;
-}
-
-bool ConditionWatch::Evaluate(Entry& e, const Observation& o) {
-    // The test to try first next time: one over a quantity that does not change with every frame
-    // where one fails, since it is likely to go on failing the longest.
-    e.failed = kNone;
+bool ConditionWatch::Reckon(Entry& e, const Observation& o) {
+    Unguard(e);
+    uint32_t failed = kNone;
+    double failedValue = 0.0;
     for (uint32_t k = e.first; k < e.end; ++k) {
-        if (Passes(tests_[k], o)) continue;
-        if (e.failed == kNone || !tests_[k].continual) e.failed = k;
-        if (!tests_[k].continual) break;
+        const double v = Condition::Value(tests_[k].term, o);
+        if (Passes(tests_[k], v)) continue;
+        if (failed == kNone || tests_[k].rank < tests_[failed].rank) failed = k, failedValue = v;
+        if (tests_[k].rank == 0) break;
     }
-    e.failedBit = e.failed != kNone ? tests_[e.failed].bit : 0;
-    return e.failed == kNone;
+    e.holds = failed == kNone;
+    if (!e.holds) {
+        Guard(e, failed, failedValue, false);
+        return false;
+    }
+    for (uint32_t k = e.first; k < e.end; ++k) Guard(e, k, Condition::Value(tests_[k].term, o), false);
+    return true;
+}
+
+Condition::Miss ConditionWatch::Distance(size_t i, const Observation& o, const Condition::Miss& closest) {
+    Entry& e = entries_[i];
+    Unguard(e);
+    // As Condition::Distance sums it, term by term.
+    Condition::Miss m;
+    for (uint32_t k = e.first; k < e.end; ++k) {
+        const double v = Condition::Value(tests_[k].term, o);
+        if (Passes(tests_[k], v)) continue;
+        ++m.failing;
+        if (std::isfinite(v)) m.distance += std::fabs(v - tests_[k].term.value);
+    }
+    e.holds = m.failing == 0;
+    const int fewest = std::min(m.failing, closest.failing);
+    if (m.failing == 0) return m;
+    if (m.failing == fewest) {
+        // Closer as soon as a failing term's distance shrinks.
+        for (uint32_t k = e.first; k < e.end; ++k) {
+            const double v = Condition::Value(tests_[k].term, o);
+            if (!Passes(tests_[k], v)) Guard(e, k, v, true);
+        }
+        return m;
+    }
+    // A closer miss fails on `fewest` terms at most: while fewest + 1 of those failing now go on
+    // failing, none can come.
+    int left = fewest + 1;
+    for (uint8_t rank = 0; left > 0; ++rank) {
+        for (uint32_t k = e.first; k < e.end && left > 0; ++k) {
+            const double v = Condition::Value(tests_[k].term, o);
+            if (tests_[k].rank != rank || Passes(tests_[k], v)) continue;
+            Guard(e, k, v, false);
+            --left;
+        }
+    }
+    return m;
 }
 
 }  // namespace cabsim

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace cabsim {
@@ -41,6 +42,9 @@ public:
     Miss Distance(const Observation& o) const;
     // The quantities it names with their values in `o`: "speed = 32.1, panel[25] = 0".
     std::string Values(const Observation& o) const;
+    // Copies from `o` into `panel` and `sound` (arrays of 256) the entries it names: all of them
+    // that Values reads.
+    void CopyEntries(const Observation& o, int32_t* panel, int32_t* sound) const;
     const std::string& Text() const { return text_; }
     bool Empty() const { return terms_.empty(); }
 
@@ -84,55 +88,63 @@ private:
 };
 
 // Conditions evaluated again and again against an observation that changes only a little each
-// time, as a run's frames do. A condition depends on nothing but the values of the quantities it
-// names, so:
-// - a condition that failed is tried first on the term that failed: while that term still fails,
-//   so does the condition, and the others are not evaluated;
-// - Begin notes which quantities changed since the last Begin, reading each once. While the
-//   quantity of the term that failed keeps its value that term is not even evaluated, and a
-//   condition none of whose quantities changed is as far from holding as it was (Changed).
-// What changed is known from one Begin to the next only: a condition still of interest is looked
-// at after every Begin, on the observation Begin saw; if it may change before the next Begin
-// (a call into the library), Forget. A condition of no more interest is dropped, so that Begin
-// reads only what the others name. Without Begin, Holds is simply tried on the failed term first.
+// time, as a run's frames do. A test over a quantity changes its result only where the quantity
+// crosses one of the test's bounds, so each evaluation leaves guards: for some of the condition's
+// tests, the values of their quantity over which the test keeps its result (or, where every change
+// counts, the value itself). While every guarded quantity stays inside all its guards, the
+// condition's verdict, or how far it is from holding, is as it was. Begin checks each guarded
+// quantity against the intersection of its guards, two comparisons each, and a condition none of
+// whose guards was crossed is not evaluated again (Stale). A condition that holds is guarded on
+// every test; one that fails on a single test that fails, since while that test fails so does
+// the condition.
+// What was crossed is known from one Begin to the next only: a condition still of interest is
+// looked at after every Begin, on the observation Begin saw; if the observation may change before
+// the next Begin (a call into the library), Forget. A condition of no more interest is dropped, so
+// that Begin reads only what the others rely on.
 class ConditionWatch {
 public:
     // Watches `c`; returns its number in the watch.
     size_t Add(const Condition& c);
-    // The same as condition i's Holds(o).
-    bool Holds(size_t i, const Observation& o) { return !StillFails(i, o) && Evaluate(entries_[i], o); }
-    // Condition i failed when it was last evaluated, and the term that failed still does: it
-    // fails without further evaluation.
-    bool StillFails(size_t i, const Observation& o) const {
-        const Entry& e = entries_[i];
-        if (e.failed == kNone) return false;
-        return (changed_ & e.failedBit) == 0 || !Passes(tests_[e.failed], o);
+    // Notes which guarded quantities left their guards since the last evaluation of the conditions
+    // that rely on them; returns whether any condition may differ from its last evaluation.
+    // Inlined: it runs for every observer after every frame, mostly to find nothing.
+    [[gnu::always_inline]] bool Begin(const Observation& o) {
+        if (&o != bound_ || o.panel != boundPanel_ || o.sound != boundSound_) Settle(o);
+        uint64_t crossed = fresh_;
+        for (const auto& r : doubleReads_) crossed |= r.range.Contains(*r.at) ? 0 : r.bit;
+        for (const auto& r : intReads_) crossed |= r.range.Contains(*r.at) ? 0 : r.bit;
+        for (const auto& r : flagReads_) crossed |= r.range.Contains(*r.at) ? 0 : r.bit;
+        crossed_ = crossed;
+        return crossed != 0;
     }
-    // Notes which quantities changed since the last Begin (all, at the first).
-    void Begin(const Observation& o);
-    // Whether a quantity condition i names changed between the last two Begins.
-    bool Changed(size_t i) const { return (changed_ & entries_[i].names) != 0; }
-    // The observation may change before the next Begin: from now on every quantity counts as
-    // changed, up to the Begin after the next.
-    void Forget() {
-        changed_ = kAll;
-        forgotten_ = true;
-    }
-    // Condition i is of no more interest: what only it names is no longer read.
+    // Whether condition i may differ from its last evaluation: never evaluated, guarded on a
+    // quantity Begin saw crossing, or guarded at all after Forget.
+    bool Stale(size_t i) const { return (crossed_ & entries_[i].guardBits) != 0; }
+    // The same as condition i's Holds(o), for the observation Begin saw or, after Forget, any.
+    bool Holds(size_t i, const Observation& o) { return Stale(i) ? Reckon(entries_[i], o) : entries_[i].holds; }
+    // Condition i's Distance(o), for a condition asked only this way whose closest miss so far is
+    // `closest`. It becomes stale again only where a miss smaller than both `closest` and this one
+    // may have come: while it fails on more tests than the closest, once enough of them pass;
+    // while it fails on as many, once a failing test's quantity changes at all.
+    Condition::Miss Distance(size_t i, const Observation& o, const Condition::Miss& closest);
+    // The observation may change before the next Begin: until then every condition that depends
+    // on it is stale.
+    void Forget() { crossed_ = ~uint64_t{0}; }
+    // Condition i is of no more interest: its guards are lifted.
     void Drop(size_t i);
 
 private:
     static constexpr uint32_t kNone = ~uint32_t{0};
-    static constexpr uint64_t kAll = ~uint64_t{0};
-    // Each quantity has a bit of its own up to 63 of them; the rest share the last bit, which
-    // counts as changed at every Begin.
-    static constexpr size_t kOwnBits = 63;
+    // Each quantity has a bit of its own up to 62 of them; the rest share the next bit. The last
+    // bit stands for "never evaluated".
+    static constexpr size_t kOwnBits = 62;
     static constexpr uint64_t kShared = uint64_t{1} << kOwnBits;
-    // A quantity: its variable and, for panel and sound, the entry.
-    struct Quantity {
-        Condition::Var var;
-        int index;
-        bool operator==(const Quantity&) const = default;
+    static constexpr uint64_t kFresh = uint64_t{1} << (kOwnBits + 1);
+    // A closed range of values, with or without the lack of a value (NaN).
+    struct Range {
+        double low, high;
+        bool none;
+        bool Contains(double v) const { return (low <= v && v <= high) || (none && v != v); }
     };
     // A term as the watch evaluates it: it passes when its value lies in [low, high], or outside
     // for !=, and never for a quantity without a value (NaN). Strict bounds are the neighbouring
@@ -141,44 +153,81 @@ private:
         Condition::Term term;  // where its value is read
         double low, high;
         bool outside;
-        bool continual;  // over a quantity that changes with nearly every frame while the train moves
+        uint8_t rank;  // of the failing tests, the lowest rank is guarded first
+        bool guarded = false;
         uint32_t quantity;
-        uint64_t bit;    // its quantity's
+        Range guard;  // while guarded
     };
     struct Entry {
-        uint64_t names = 0;           // the bits of every quantity it names
         uint32_t first = 0, end = 0;  // its tests
-        uint32_t failed = kNone;      // a test that failed at the last evaluation
-        uint64_t failedBit = 0;       // its quantity's bit
+        uint64_t guardBits = kFresh;  // the bits of the quantities it is guarded on
+        bool holds = false;           // at the last evaluation
     };
-    static bool Passes(const Test& t, const Observation& o) {
-        const double v = Condition::Value(t.term, o);
+    static bool Passes(const Test& t, double v) {
         const bool inside = t.low <= v && v <= t.high;
         return (inside != t.outside) && v == v;  // v == v: not NaN
     }
-    bool Evaluate(Entry& e, const Observation& o);
+    // Evaluates entry e afresh and guards it for Holds.
+    bool Reckon(Entry& e, const Observation& o);
+    // Guards test k at value v: over the values where its result stays, or only v itself.
+    void Guard(Entry& e, uint32_t k, double v, bool exactly);
+    void Unguard(Entry& e);
+    // Makes the reads those of the guarded quantities of `o`, each over the intersection of its
+    // guards.
+    [[gnu::noinline]] void Settle(const Observation& o);  // out of line: Begin stays small
+    // Appends quantity q's read, or brings its range up to date.
+    void Place(uint32_t q, const Observation& o, bool append);
+
+    // A quantity: its variable and, for panel and sound, the entry.
+    struct Quantity {
+        Condition::Var var;
+        int index;
+        bool operator==(const Quantity&) const = default;
+    };
+    struct Watched {
+        Quantity q;
+        uint32_t guards = 0;          // how many of its tests are guarded
+        bool dirty = false;           // its guards changed since `range` was made
+        Range range{};                // the intersection of its guards
+        uint32_t read = kNone;        // its place in its kind's reads, while it has one
+        std::vector<uint32_t> tests;  // over it, of the conditions not dropped
+    };
     size_t QuantityOf(Quantity q);
     uint64_t BitOf(size_t quantity) const { return quantity < kOwnBits ? uint64_t{1} << quantity : kShared; }
 
-    std::vector<Entry> entries_;
-    std::vector<Test> tests_;
-    // Every quantity named, with its value at the last Begin, kept as bits: a NaN or a -0 that
-    // compares differently from the last value just counts as a change.
-    std::vector<Quantity> quantities_;
-    std::vector<uint64_t> values_;
-    std::vector<int> uses_;  // how many conditions not dropped name it
-    template <typename Where>
+    // An integer quantity's range: the values v with v - low (as an unsigned) up to span.
+    struct Integers {
+        int64_t low;
+        uint64_t span;
+        bool Contains(int v) const { return static_cast<uint64_t>(v - low) <= span; }
+    };
+    // A guarded quantity as Begin reads it: where the observation keeps it, and its range.
+    template <typename T, typename Values>
     struct Read {
-        Where where;
-        uint32_t quantity;
+        const T* at;
+        Values range;
         uint64_t bit;
     };
-    // Begin reads the quantities by kind, each kind in a loop of its own.
-    std::vector<Read<double Observation::*>> doubles_;
-    std::vector<Read<int Observation::*>> ints_;
-    std::vector<Read<int>> doors_, panel_, sound_;  // where: the entry (unused for the doors)
-    uint64_t changed_ = kAll;
-    bool forgotten_ = true;
+    static_assert(std::is_same_v<int32_t, int>, "the panel's and sound's entries are read as the int fields are");
+    static constexpr int32_t kNoArray = 0;  // what panel and sound entries read without the arrays
+
+    std::vector<Entry> entries_;
+    std::vector<Test> tests_;
+    std::vector<Watched> quantities_;
+    std::vector<Read<double, Range>> doubleReads_;
+    std::vector<Read<int, Integers>> intReads_;  // the integer fields and the panel and sound entries
+    std::vector<Read<bool, Integers>> flagReads_;
+    // The observation the reads point into, with its arrays; bound_ is none once a guard
+    // changes, so that the next Begin settles.
+    const Observation* bound_ = nullptr;
+    const Observation* boundTo_ = nullptr;
+    const int32_t* boundPanel_ = nullptr;
+    const int32_t* boundSound_ = nullptr;
+    std::vector<uint32_t> dirty_;  // the quantities whose guards changed since the last Settle
+    bool relayout_ = true;         // the reads are not those of the guarded quantities
+    uint64_t crossed_ = ~uint64_t{0};  // the bits of the quantities Begin saw leave their range (all before it)
+    size_t unevaluated_ = 0;  // conditions not dropped that were never evaluated
+    uint64_t fresh_ = 0;      // kFresh while there are such
 };
 
 }  // namespace cabsim

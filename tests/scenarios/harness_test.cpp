@@ -2,8 +2,10 @@
 // the condition language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,8 @@
 #include "sim/cli/commands.h"
 #include "sim/host/plugin.h"
 #include "sim/run/driver.h"
+#include "sim/run/expectations.h"
+#include "sim/run/recording.h"
 #include "sim/run/stations.h"
 #include "sim/scenario/condition.h"
 #include "sim/scenario/scenario.h"
@@ -371,12 +375,14 @@ TEST(Conditions, AQuantityWithoutAValueMakesEveryComparisonFalse) {
     }
 }
 
-// A run asks its conditions after every frame through a watch that skips what cannot have changed.
-// Whatever changes, between frames or in the middle of a pass (the library writing the panel while
-// the driver acts, after Forget), the watch must say what evaluating the condition afresh says, and a condition
-// it calls unchanged since the last Begin must be exactly as far from holding as it was there.
-// Sixty-four quantities and more share a bit; a dropped condition leaves the others that name its
-// quantities as they were.
+// A run asks its conditions after every frame through watches that skip what cannot have
+// changed: one asked whether each condition holds, one how far each is from holding (the closest
+// miss is kept, and a condition seen starts again as a new one). Whatever changes, between frames
+// or in the middle of a pass (the library writing the panel while the driver acts, after Forget),
+// the first must say what evaluating afresh says, and the second must give the same miss whenever
+// it calls a condition stale and call it stale wherever a closer miss or a hold came. The values
+// sit on the bounds and on their neighbouring doubles, NaN and -0 among them; sixty-four
+// quantities and more share a bit; dropped conditions leave the others as they were.
 TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
     std::vector<std::string> texts = {
         "mode == 6 and speed > 20",
@@ -384,77 +390,197 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
         "speed == 0 and position > 100 and position < 300",
         "panel[33] == 1 and doors == closed",
         "permitted != 60 and mode != 2",
-        "permitted <= 40",
         "sound[2] == -10000",
         "time > 3 and station >= 1 and drops > 2",
         "panel[33] == 1 and panel[33] != 0 and mode == 6",
+        "speed < 0 and mode != 16",
+        "speed >= 20 and speed <= 20 and position >= 300 and time < 9",
     };
     std::string wide;  // names panel[100] to panel[169]: beyond the bits of their own
     for (int i = 100; i < 170; ++i) wide += (wide.empty() ? "" : " and ") + std::string("panel[") + std::to_string(i) + "] == 0";
     texts.push_back(wide);
+    texts.push_back("permitted <= 40");  // after the midway change, beside the other on permitted before it
     std::vector<Condition> conds(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         std::string err;
         ASSERT_TRUE(conds[i].Parse(texts[i], err)) << err;
     }
-    ConditionWatch watch;
-    for (const Condition& c : conds) watch.Add(c);
+    ConditionWatch holds, misses;
+    for (const Condition& c : conds) holds.Add(c);
     std::vector<bool> dropped(conds.size(), false);
+    const Condition::Miss far{1 << 30, 0.0};
+    struct Seen {
+        size_t watch;
+        Condition::Miss closest;
+    };
+    std::vector<Seen> seen;
+    for (const Condition& c : conds) seen.push_back({misses.Add(c), far});
 
     int32_t panel[256] = {};
     int32_t sound[256] = {};
     Observation o;
     o.panel = panel;
     o.sound = sound;
-    std::vector<Condition::Miss> lastMiss(conds.size());
-    std::vector<bool> atBegin(conds.size(), false);  // lastMiss is of the state Begin saw
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % n;
     };
+    const auto below = [](double v) { return std::nextafter(v, -INFINITY); };
+    const auto above = [](double v) { return std::nextafter(v, INFINITY); };
     // One quantity, moved to a value the conditions above care about.
     auto change = [&] {
-        switch (next(11)) {
+        switch (next(12)) {
             case 0: o.mode = std::array{2, 6, 16}[next(3)]; break;
-            case 1: o.speed = std::array{0.0, 10.0, 20.0, 25.5, -0.0}[next(5)]; break;
+            case 1: o.speed = std::array{0.0, -0.0, 10.0, 15.0, below(15.0), 20.0, above(20.0), below(20.0), 25.5}[next(9)]; break;
             case 2: o.position += std::array{0.0, 50.0, -50.0}[next(3)]; break;
             case 3: o.doorsOpen = !o.doorsOpen; break;
-            case 4: o.permitted = std::array{std::nan(""), 40.0, 60.0}[next(3)]; break;
+            case 4: o.permitted = std::array{std::nan(""), 40.0, above(40.0), 60.0}[next(4)]; break;
             case 5: panel[33] = static_cast<int32_t>(next(2)); break;
             case 6: sound[2] = next(2) == 0 ? -10000 : 0; break;
-            case 7: o.time += 1.0; break;
+            case 7: o.time = next(4) == 0 ? std::array{3.0, above(3.0), below(9.0), 9.0}[next(4)] : o.time + 1.0; break;
             case 8: o.station = static_cast<int>(next(3)), o.drops = static_cast<int>(next(5)); break;
             case 9: o.driverPower = static_cast<int>(next(2)); break;
             case 10: panel[100 + next(70)] = static_cast<int32_t>(next(4) == 0); break;
+            case 11: o.position = std::array{100.0, above(100.0), 300.0, below(300.0), 200.0}[next(5)]; break;
         }
     };
     for (int pass = 0; pass < 20000; ++pass) {
         for (uint32_t n = next(3); n > 0; --n) change();
         if (pass == 10000) {
-            watch.Drop(0);  // shares mode and speed with others
-            watch.Drop(3);
+            holds.Drop(0);  // shares mode and speed with others
+            holds.Drop(3);
             dropped[0] = dropped[3] = true;
         }
-        watch.Begin(o);
+        const bool anyHoldsStale = holds.Begin(o);
+        const bool anyMissStale = misses.Begin(o);
         const bool midway = next(10) == 0;
         for (size_t i = 0; i < conds.size(); ++i) {
-            if (dropped[i]) continue;
-            const bool changedMidway = midway && i >= conds.size() / 2;
             if (midway && i == conds.size() / 2) {
-                watch.Forget();
+                holds.Forget();
+                misses.Forget();
                 change();
             }
-            const Condition::Miss miss = conds[i].Distance(o);
-            if (!changedMidway && atBegin[i] && !watch.Changed(i)) {
-                EXPECT_EQ(miss.failing, lastMiss[i].failing) << texts[i] << " at pass " << pass;
-                EXPECT_EQ(miss.distance, lastMiss[i].distance) << texts[i] << " at pass " << pass;
+            // Begin said whether anything may have changed, up to a Forget.
+            const bool forgotten = midway && i >= conds.size() / 2;
+            const Condition::Miss fresh = conds[i].Distance(o);
+            Seen& s = seen[i];
+            if (!misses.Stale(s.watch)) {
+                ASSERT_FALSE(fresh < s.closest) << texts[i] << " closer unnoticed at pass " << pass;
+            } else {
+                EXPECT_TRUE(anyMissStale || forgotten) << texts[i] << " at pass " << pass;
+                const Condition::Miss miss = misses.Distance(s.watch, o, s.closest);
+                ASSERT_EQ(miss.failing, fresh.failing) << texts[i] << " at pass " << pass;
+                ASSERT_EQ(miss.distance, fresh.distance) << texts[i] << " at pass " << pass;
+                if (miss < s.closest) s.closest = miss;
+                if (miss.failing == 0) misses.Drop(s.watch), s = {misses.Add(conds[i]), far};
             }
-            lastMiss[i] = miss;
-            atBegin[i] = !changedMidway;
-            ASSERT_EQ(watch.Holds(i, o), conds[i].Holds(o)) << texts[i] << " at pass " << pass;
+            if (dropped[i]) continue;
+            if (holds.Stale(i)) {
+                EXPECT_TRUE(anyHoldsStale || forgotten) << texts[i] << " at pass " << pass;
+            }
+            ASSERT_EQ(holds.Holds(i, o), conds[i].Holds(o)) << texts[i] << " at pass " << pass;
+        }
+        // As a driver's pass does: everything asked again after another change, between two
+        // Begins, so that guards come and go before the watch settles them.
+        if (midway) {
+            holds.Forget();
+            change();
+            for (size_t i = 0; i < conds.size(); ++i) {
+                if (dropped[i]) continue;
+                ASSERT_EQ(holds.Holds(i, o), conds[i].Holds(o)) << texts[i] << " asked again at pass " << pass;
+            }
         }
     }
+}
+
+// The expectations watched along a run report what evaluating every condition at every frame
+// reports: when each seen condition first held or, for one never seen, the values at its closest
+// miss (fewest failing terms, then the smallest sum of distances, the first such frame), and when
+// each never condition first held with its values then. Panel entries the conditions do not name
+// change too, and the time creeps up to a bound.
+TEST(Conditions, ExpectationsAlongARunMatchEveryFrameEvaluatedAfresh) {
+    const std::vector<std::string> seen = {
+        "panel[45] == 1",
+        "mode == 8 and panel[201] > 11 and panel[22] == 3",  // never: > 11 fails at 11, 0 away
+        "panel[80] == 0 and time > 30",
+        "speed > 15 and mode == 16 and position < -1500",    // never: the closest is the first of equals
+        "doors == closed and panel[22] == 10",
+        "permitted <= 30 and speed >= 38 and panel[45] == 13",  // never
+    };
+    const std::vector<std::string> never = {"panel[200] == 4", "speed > 24 and doors == open"};
+    Expectations e;
+    auto parse = [](const std::vector<std::string>& texts, std::vector<Condition>& into) {
+        for (const std::string& t : texts) {
+            std::string err;
+            into.emplace_back();
+            ASSERT_TRUE(into.back().Parse(t, err)) << err;
+        }
+    };
+    parse(seen, e.seen);
+    parse(never, e.never);
+    Results res;
+    ExpectationWatch watch(e, res);
+
+    int32_t panel[256] = {};
+    int32_t sound[256] = {};
+    Observation o;
+    o.panel = panel;
+    o.sound = sound;
+    o.permitted = std::nan("");
+    const ATS_VEHICLESTATE state{};
+    const HandleOutput out{};
+    const ChannelRecorder recorder;
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    // What evaluating afresh at every frame gives.
+    const Condition::Miss far{1 << 30, 0.0};
+    std::vector<Condition::Miss> closest(seen.size(), far);
+    std::vector<std::string> closestText(seen.size()), neverText(never.size());
+    std::vector<double> seenAt(seen.size(), -1.0), neverAt(never.size(), -1.0);
+    auto at = [](const Condition& c, const Observation& ob) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.2f s: ", ob.time);
+        return b + c.Values(ob);
+    };
+    for (int64_t n = 0; n < 6000; ++n) {
+        o.time = 0.05 * static_cast<double>(n);
+        switch (next(9)) {
+            case 0: o.mode = std::array{6, 8, 16}[next(3)]; break;
+            case 1: o.speed = std::max(0.0, o.speed + std::array{-3.0, 2.5, 0.5}[next(3)]); break;
+            case 2: o.position += 10.0 * (next(3) - 1.0); break;
+            case 3: o.doorsOpen = next(2) == 0; break;
+            case 4: panel[std::array{45, 201, 80, 22, 200}[next(5)]] = static_cast<int32_t>(next(12)); break;
+            case 5: panel[next(256)] = static_cast<int32_t>(next(3)); break;  // mostly entries no condition names
+            case 6: o.permitted = next(3) == 0 ? std::nan("") : 30.0 + 5.0 * next(4); break;
+            default: break;
+        }
+        const ShownFrame f{n, n * 50, o.time, state, out, panel, sound, o.mode, o.permitted, 0.0, o, recorder};
+        watch.Frame(f);
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (seenAt[i] >= 0) continue;
+            const Condition::Miss m = e.seen[i].Distance(o);
+            if (m.failing == 0) seenAt[i] = o.time;
+            else if (m < closest[i]) closest[i] = m, closestText[i] = at(e.seen[i], o);
+        }
+        for (size_t i = 0; i < never.size(); ++i)
+            if (neverAt[i] < 0 && e.never[i].Holds(o)) neverAt[i] = o.time, neverText[i] = at(e.never[i], o);
+    }
+    watch.End(ShownFrame{6000, 300000, o.time, state, out, panel, sound, o.mode, o.permitted, 0.0, o, recorder});
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(res.seenAt[i], seenAt[i]) << seen[i];
+        EXPECT_EQ(res.seenClosest[i], seenAt[i] < 0 ? closestText[i] : "") << seen[i];
+    }
+    for (size_t i = 0; i < never.size(); ++i) {
+        EXPECT_EQ(res.neverAt[i], neverAt[i]) << never[i];
+        EXPECT_EQ(res.neverValues[i], neverText[i]) << never[i];
+    }
+    // Some seen and some missed, and a never that held, for the comparison to mean anything.
+    EXPECT_EQ(std::count(seenAt.begin(), seenAt.end(), -1.0), 3);
+    EXPECT_LT(std::count(neverAt.begin(), neverAt.end(), -1.0), 2);
 }
 
 TEST(Conditions, RejectMalformedTextNamingTheColumn) {
