@@ -47,12 +47,12 @@ public:
     void Field(std::string_view k, double v, int digits) { Key(k), Num(v, digits); }
     void Field(std::string_view k, bool v) { Key(k), Bool(v); }
 
-    // `key`: [each(x) for every x of v].
-    template <typename T, typename F>
-    void Array(std::string_view key, const std::vector<T>& v, F each) {
+    // `key`: [each(x) for every x of v, a vector or a log].
+    template <typename C, typename F>
+    void Array(std::string_view key, const C& v, F each) {
         Key(key);
         Open('[');
-        for (const T& x : v) each(x);
+        for (const auto& x : v) each(x);
         Close(']');
     }
 

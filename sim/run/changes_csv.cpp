@@ -9,7 +9,7 @@ namespace cabsim {
 
 using namespace cabsignal;
 
-bool WriteChangesCsv(std::FILE* f, const std::vector<ChannelChange>& changes, const std::vector<FramePlace>& places) {
+bool WriteChangesCsv(std::FILE* f, const BlockLog<ChannelChange>& changes, const BlockLog<FramePlace>& places) {
     std::vector<int32_t> held(kChannelSlots, 0);
     std::fill(held.begin() + kSoundBase, held.end(), kSoundStop);
     std::vector<std::string> names(kChannelSlots);

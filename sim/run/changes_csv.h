@@ -2,13 +2,12 @@
 #pragma once
 
 #include <cstdio>
-#include <vector>
 
 #include "sim/run/recording.h"
 
 namespace cabsim {
 
 // Writes the change log of the channels as CSV: time, position, channel, name, old, new.
-bool WriteChangesCsv(std::FILE* f, const std::vector<ChannelChange>& changes, const std::vector<FramePlace>& places);
+bool WriteChangesCsv(std::FILE* f, const BlockLog<ChannelChange>& changes, const BlockLog<FramePlace>& places);
 
 }  // namespace cabsim

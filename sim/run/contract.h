@@ -47,17 +47,14 @@ private:
 // reported with its time and frame and fails the run like an expectation.
 class ArrayContract {
 public:
-    int32_t* Panel() { return panel_.data(); }
-    int32_t* Sound() { return sound_.data(); }
-    // After each call that hands the arrays over. Once a guard is broken, it is looked at closer
-    // after every call, to report the other array's first write outside too.
-    void Check(double time, int64_t frame, std::vector<std::string>& faults) {
-        if (GuardedArray::GuardsIntact(panel_, sound_)) return;
-        Report(time, frame, faults);
-    }
+    GuardedArray& Panel() { return panel_; }
+    GuardedArray& Sound() { return sound_; }
+    // After each call that hands the arrays over and left a guard broken (the recorder tests the
+    // guards in its pass over the arrays). Called after every such call, to report the other
+    // array's first write outside too.
+    void Report(double time, int64_t frame, std::vector<std::string>& faults);
 
 private:
-    void Report(double time, int64_t frame, std::vector<std::string>& faults);
     GuardedArray panel_, sound_;
     bool panelReported_ = false, soundReported_ = false;
 };

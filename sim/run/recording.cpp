@@ -13,7 +13,8 @@ namespace {
 // Both arrays are compared in groups of 32 entries (four vectors, 128 bytes), as one array of
 // channels: the panel's groups first, then the sounds'. A frame changes a handful of entries, so
 // a group costs one test, and only a group that differs is looked into. The sounds change
-// seldom: their array is tested whole first.
+// seldom: their array is tested whole first (after a frame, together with the guards beside both
+// arrays, which change never).
 using differing::kGroupEntries;
 using differing::kGroups;
 constexpr int kArrayGroups = kChannelCount / kGroupEntries;
@@ -80,33 +81,64 @@ CABSIM_WIDE_AVX2 inline uint32_t GroupsAvx2(const int32_t* held, const int32_t* 
     return groups;
 }
 
-CABSIM_WIDE_AVX2 bool SameAvx2(const int32_t* held, const int32_t* now) {
+// The sounds' differences from what is held, ORed together.
+CABSIM_WIDE_AVX2 inline __m256i SoundDiffAvx2(const int32_t* held, const int32_t* now) {
     __m256i d = _mm256_setzero_si256();
 #pragma GCC unroll 32
     for (int i = 0; i < kChannelCount; i += wide::kLanes)
         d = _mm256_or_si256(d, _mm256_xor_si256(wide::Load256(held + i), wide::Load256(now + i)));
-    return _mm256_testz_si256(d, d) != 0;
+    return d;
 }
 
+// The guard entries on both sides of both arrays XORed with the value they hold, ORed together:
+// zero while they are intact.
+CABSIM_WIDE_AVX2 inline __m256i GuardDiffAvx2(const int32_t* panel, const int32_t* sound) {
+    static_assert(kHostGuard == 2 * wide::kLanes);
+    const __m256i v = _mm256_set1_epi32(kHostGuardValue);
+    auto side = [&](const int32_t* p) __attribute__((target("avx2"))) {
+        return _mm256_or_si256(_mm256_xor_si256(wide::Load256(p), v), _mm256_xor_si256(wide::Load256(p + 8), v));
+    };
+    return _mm256_or_si256(_mm256_or_si256(side(panel - kHostGuard), side(panel + kHostEntries)),
+                           _mm256_or_si256(side(sound - kHostGuard), side(sound + kHostEntries)));
+}
+
+// Guarded: panel and sound are GuardedArray entries, and `intact` is set. The guards change never,
+// the sounds seldom: one test of both serves nearly every frame.
+template <bool Guarded>
 CABSIM_WIDE_AVX2 uint32_t DifferingAvx2(const int32_t* held, const int32_t* panel, const int32_t* sound,
-                                        uint32_t* entries) {
+                                        uint32_t* entries, bool* intact) {
     const uint32_t groups = GroupsAvx2(held, panel, entries, 0);
-    if (SameAvx2(held + kSoundBase, sound)) return groups;
+    const __m256i d = SoundDiffAvx2(held + kSoundBase, sound);
+    if constexpr (Guarded) {
+        const __m256i g = GuardDiffAvx2(panel, sound);
+        const __m256i both = _mm256_or_si256(d, g);
+        *intact = true;
+        if (_mm256_testz_si256(both, both)) return groups;
+        *intact = _mm256_testz_si256(g, g) != 0;
+    }
+    if (_mm256_testz_si256(d, d)) return groups;
     return groups | GroupsAvx2(held + kSoundBase, sound, entries, kArrayGroups);
 }
 #endif
 
 int Lowest(uint32_t bits) { return __builtin_ctz(bits); }
 
-constexpr size_t kStartRoom = 1 << 14;  // entries each log holds before it first grows
-
 }  // namespace
 
 uint32_t differing::Wide(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries) {
 #if CABSIM_WIDE_X86
-    if (wide::kAvx2) return DifferingAvx2(held, panel, sound, entries);
+    if (wide::kAvx2) return DifferingAvx2<false>(held, panel, sound, entries, nullptr);
 #endif
     return Portable(held, panel, sound, entries);
+}
+
+uint32_t differing::WideGuarded(const int32_t* held, const GuardedArray& panel, const GuardedArray& sound,
+                                uint32_t* entries, bool& intact) {
+#if CABSIM_WIDE_X86
+    if (wide::kAvx2) return DifferingAvx2<true>(held, panel.data(), sound.data(), entries, &intact);
+#endif
+    intact = GuardedArray::GuardsIntact(panel, sound);
+    return Portable(held, panel.data(), sound.data(), entries);
 }
 
 bool differing::HasWide() {
@@ -121,17 +153,14 @@ ChannelRecorder::ChannelRecorder() {
     std::fill(held_, held_ + kChannelCount, 0);
     std::fill(held_ + kChannelCount, held_ + kChannelSlots, kSoundStop);
     std::fill(held_ + kVehicleBase, held_ + kVehicleBase + kVehicleSlots, 0);
-    // A place is logged only beside a change: the same room serves both at the start.
-    changes_.reserve(kStartRoom);
-    places_.reserve(kStartRoom);
 }
 
 // Inlined into both callers: it runs after every frame.
 __attribute__((always_inline)) inline void ChannelRecorder::Take(int64_t frame, const int32_t* panel,
-                                                                  const int32_t* sound) {
-    uint32_t entries[kGroups];
+                                                                  const int32_t* sound, uint32_t groups,
+                                                                  const uint32_t* entries) {
     // In the order of the channels: the panel's entries, then the sounds'.
-    for (uint32_t groups = differing::Wide(held_, panel, sound, entries); groups != 0; groups &= groups - 1) {
+    for (; groups != 0; groups &= groups - 1) {
         const int g = Lowest(groups);
         const bool isSound = g >= kArrayGroups;
         if (!isSound) panelSinceFrame_.word[g] |= entries[g];
@@ -146,16 +175,22 @@ __attribute__((always_inline)) inline void ChannelRecorder::Take(int64_t frame, 
     }
 }
 
-void ChannelRecorder::BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound) { Take(frame, panel, sound); }
+void ChannelRecorder::BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound) {
+    uint32_t entries[kGroups];
+    Take(frame, panel, sound, differing::Wide(held_, panel, sound, entries), entries);
+}
 
-void ChannelRecorder::AfterFrame(int64_t frame, double time, double position, const int32_t* panel,
-                                 const int32_t* sound, const int32_t* vehicle) {
-    Take(frame, panel, sound);
+bool ChannelRecorder::AfterFrame(int64_t frame, double time, double position, const GuardedArray& panel,
+                                 const GuardedArray& sound, const int32_t* vehicle) {
+    uint32_t entries[kGroups];
+    bool intact;
+    Take(frame, panel.data(), sound.data(), differing::WideGuarded(held_, panel, sound, entries, intact), entries);
     panelChanged_ = panelSinceFrame_;
     panelSinceFrame_ = EntrySet{};
     TakeVehicle(frame, vehicle);
     if (!changes_.empty() && changes_.back().frame == frame && (places_.empty() || places_.back().frame != frame))
         places_.push_back(FramePlace{frame, time, position});
+    return intact;
 }
 
 void ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* vehicle) {

@@ -10,9 +10,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "sim/run/block_log.h"
 #include "sim/run/channel_table.h"
+#include "sim/session/host_array.h"
 
 namespace cabsim {
 
@@ -39,6 +40,10 @@ inline constexpr int kGroupEntries = EntrySet::kBits;
 inline constexpr int kGroups = 2 * cabsignal::kChannelCount / kGroupEntries;
 uint32_t Portable(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries);
 uint32_t Wide(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries);
+// Wide for the host's guarded arrays, which also tests their guards in the same pass: `intact`
+// says what GuardedArray::GuardsIntact(panel, sound) says.
+uint32_t WideGuarded(const int32_t* held, const GuardedArray& panel, const GuardedArray& sound, uint32_t* entries,
+                     bool& intact);
 bool HasWide();
 }  // namespace differing
 
@@ -55,8 +60,9 @@ public:
     // Takes what the event handlers wrote since the last frame, as changes at `frame` (not for the
     // first frame: before it the library writes into its own arrays, which that frame copies over).
     void BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound);
-    // Takes what the host holds after `frame`, and the train's quantities of that frame.
-    void AfterFrame(int64_t frame, double time, double position, const int32_t* panel, const int32_t* sound,
+    // Takes what the host holds after `frame`, and the train's quantities of that frame. Returns
+    // whether the guards beside both arrays are intact (GuardedArray::GuardsIntact).
+    bool AfterFrame(int64_t frame, double time, double position, const GuardedArray& panel, const GuardedArray& sound,
                     const int32_t* vehicle);
     // After a frame, before the event handlers: the host starts every sound triggered once and
     // leaves kSoundContinue in its entry; logged at the next frame, with the handlers' writes.
@@ -68,19 +74,20 @@ public:
     const EntrySet& PanelChanges() const { return panelChanged_; }
 
     // Every change, in the order taken; and for every frame that changed something, where it was.
-    std::vector<ChannelChange>& Changes() { return changes_; }
-    std::vector<FramePlace>& Places() { return places_; }
-    const std::vector<ChannelChange>& Changes() const { return changes_; }
-    const std::vector<FramePlace>& Places() const { return places_; }
+    BlockLog<ChannelChange>& Changes() { return changes_; }
+    BlockLog<FramePlace>& Places() { return places_; }
+    const BlockLog<ChannelChange>& Changes() const { return changes_; }
+    const BlockLog<FramePlace>& Places() const { return places_; }
     const int32_t* Current() const { return held_; }
 
 private:
-    void Take(int64_t frame, const int32_t* panel, const int32_t* sound);
+    // Logs the entries that differ: `groups` and `entries` as differing:: finds them.
+    void Take(int64_t frame, const int32_t* panel, const int32_t* sound, uint32_t groups, const uint32_t* entries);
     void TakeVehicle(int64_t frame, const int32_t* vehicle);
     void TakeTriggersNow(int64_t nextFrame, int32_t* sound);
     int32_t held_[kChannelSlots + kVehicleSlots];
-    std::vector<ChannelChange> changes_;
-    std::vector<FramePlace> places_;
+    BlockLog<ChannelChange> changes_;
+    BlockLog<FramePlace> places_;
     int triggers_[cabsignal::kChannelCount];  // sound entries that became 1 since the last take
     int triggerCount_ = 0;
     EntrySet panelSinceFrame_;  // panel entries logged since the last AfterFrame

@@ -65,8 +65,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     VehicleModel train(veh, s.startPosition, s.initialBrake);
     static_assert(kChannelCount == kHostEntries);
     ArrayContract arrays;
-    int32_t* const panel = arrays.Panel();
-    int32_t* const sound = arrays.Sound();
+    int32_t* const panel = arrays.Panel().data();
+    int32_t* const sound = arrays.Sound().data();
     obs.panel = panel;
     obs.sound = sound;
 
@@ -151,12 +151,12 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         if (n > 0 && lib.Calls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
         out = lib.Elapse(st, panel, sound);
         contract.Apply(out, ts, n, res.contract);
-        arrays.Check(ts, n, res.contract);
 
         const int32_t vehicle[kVehicleSlots] = {out.brake,        out.power,       obs.driverBrake,
                                                 obs.driverPower,  out.reverser,    obs.doorsOpen ? 1 : 0,
                                                 static_cast<int32_t>(st.brakeCylinderPressure)};
-        recorder.AfterFrame(n, ts, st.location, panel, sound, vehicle);
+        if (!recorder.AfterFrame(n, ts, st.location, arrays.Panel(), arrays.Sound(), vehicle))
+            arrays.Report(ts, n, res.contract);
 
         // What the cab shows after this frame.
         cab.Follow(panel, recorder.PanelChanges());

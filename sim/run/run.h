@@ -119,8 +119,8 @@ struct Results {
     std::vector<std::string> contract;  // handles the library returned outside the vehicle's ranges
     std::vector<BeaconRead> beacons;  // in the order the train passed them
     double step = 0.0;                   // s between frames
-    std::vector<ChannelChange> changes;  // every panel, sound and vehicle change (recording.h)
-    std::vector<FramePlace> places;      // time and position of each frame in `changes`
+    BlockLog<ChannelChange> changes;  // every panel, sound and vehicle change (recording.h)
+    BlockLog<FramePlace> places;      // time and position of each frame in `changes`
 };
 
 // Runs the scenario. Returns false, with the reason in `error`, when the library cannot be

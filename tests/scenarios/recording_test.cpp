@@ -19,17 +19,60 @@ namespace {
 using cabsignal::kChannelCount;
 
 struct Host {
-    int32_t panel[kChannelCount] = {};
-    int32_t sound[kChannelCount] = {};
+    GuardedArray panel{0};
+    GuardedArray sound{cabsignal::kSoundStop};
     int32_t vehicle[kVehicleSlots] = {};
-    Host() {
-        for (int32_t& s : sound) s = cabsignal::kSoundStop;
-    }
 };
 
+template <class T>
+std::vector<T> All(const BlockLog<T>& log) {
+    return {log.begin(), log.end()};
+}
+
 std::vector<ChannelChange> Since(const ChannelRecorder& r, size_t from) {
-    auto& all = const_cast<ChannelRecorder&>(r).Changes();
-    return {all.begin() + static_cast<long>(from), all.end()};
+    std::vector<ChannelChange> since;
+    for (size_t i = from; i < r.Changes().size(); ++i) since.push_back(r.Changes()[i]);
+    return since;
+}
+
+template <class T>
+BlockLog<T> LogOf(const std::vector<T>& v) {
+    BlockLog<T> log;
+    for (const T& x : v) log.push_back(x);
+    return log;
+}
+
+// The log keeps every entry where it was put as it grows block by block: read by index, in order,
+// from its back, after a copy and after a move, across the boundaries of its blocks.
+TEST(ChannelRecording, TheLogHoldsEveryEntryAcrossItsBlocks) {
+    using Log = BlockLog<ChannelChange>;
+    Log log;
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log.size(), 0u);
+    EXPECT_EQ(log.begin(), log.end());
+    const size_t n = 2 * Log::kBlock + 3;
+    auto entry = [](size_t i) { return ChannelChange{static_cast<int64_t>(i), static_cast<int32_t>(i % 512), -static_cast<int32_t>(i)}; };
+    const ChannelChange* first = nullptr;
+    for (size_t i = 0; i < n; ++i) {
+        log.push_back(entry(i));
+        if (i == 0) first = &log[0];
+        ASSERT_EQ(log.size(), i + 1);
+        ASSERT_EQ(log.back(), entry(i));
+    }
+    EXPECT_EQ(&log[0], first) << "growing never moves what the log holds";
+    for (size_t i : {size_t{0}, Log::kBlock - 1, Log::kBlock, 2 * Log::kBlock, n - 1}) EXPECT_EQ(log[i], entry(i)) << i;
+    std::vector<ChannelChange> want;
+    for (size_t i = 0; i < n; ++i) want.push_back(entry(i));
+    EXPECT_EQ(All(log), want);
+    Log copy = log;
+    copy.push_back(entry(n));
+    EXPECT_EQ(log.size(), n) << "a copy grows apart";
+    EXPECT_EQ(copy[n], entry(n));
+    Log moved = std::move(log);
+    EXPECT_EQ(All(moved), want);
+    log.push_back(entry(7));
+    EXPECT_EQ(All(log), std::vector<ChannelChange>{entry(7)}) << "a moved-from log starts afresh";
+    EXPECT_EQ(All(moved), want);
 }
 
 TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
@@ -40,10 +83,11 @@ TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
     h.panel[21] = 16;
     h.sound[2] = cabsignal::kSoundLoop;
     h.vehicle[kBrake] = 9;
-    rec.AfterFrame(1, 0.017, 100.0, h.panel, h.sound, h.vehicle);
-    rec.AfterFrame(2, 0.033, 100.0, h.panel, h.sound, h.vehicle);
+    EXPECT_TRUE(rec.AfterFrame(1, 0.017, 100.0, h.panel, h.sound, h.vehicle)) << "the guards are intact";
+    h.sound[-1] = 7;  // written beside the array: no channel, but a broken guard
+    EXPECT_FALSE(rec.AfterFrame(2, 0.033, 100.0, h.panel, h.sound, h.vehicle));
     const std::vector<ChannelChange> want = {{1, 21, 16}, {1, kSoundBase + 2, 0}, {1, kVehicleBase + kBrake, 9}};
-    EXPECT_EQ(rec.Changes(), want);
+    EXPECT_EQ(All(rec.Changes()), want);
     ASSERT_EQ(rec.Places().size(), 1u);
     EXPECT_EQ(rec.Places()[0].frame, 1);
 }
@@ -66,7 +110,7 @@ TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
     for (int i = 0; i < kChannelCount; ++i) {
         for (const bool panel : {true, false}) {
             const size_t from = rec.Changes().size();
-            int32_t* a = panel ? h.panel : h.sound;
+            int32_t* a = panel ? h.panel.data() : h.sound.data();
             a[i] += 7;
             rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
             const std::vector<ChannelChange> want = {{frame, (panel ? 0 : kSoundBase) + i, a[i]}};
@@ -101,7 +145,7 @@ TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
     EXPECT_EQ(rec.PanelChanges(), EntrySet{}) << "a frame that changed nothing";
     h.panel[80] = 55;  // an event handler writes the wiper panel between frames ...
-    rec.BeforeFrame(frame, h.panel, h.sound);
+    rec.BeforeFrame(frame, h.panel.data(), h.sound.data());
     h.panel[21] = 12;  // ... and the frame the mode
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
     EXPECT_EQ(rec.PanelChanges(), Entries({21, 80})) << "written between frames, and by the frame";
@@ -110,22 +154,38 @@ TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
 }
 
 // Each way of comparing finds the same: the groups that differ and their entries, whichever the
-// processor runs (the wide one only where it has the instructions).
+// processor runs (the wide one only where it has the instructions); the one for the host's arrays
+// also finds any guard entry beside them broken, on either side of either array, whatever else
+// changed with it.
 TEST(ChannelRecording, EveryWayOfComparingFindsTheSameEntries) {
     using Way = uint32_t (*)(const int32_t*, const int32_t*, const int32_t*, uint32_t*);
     std::vector<std::pair<const char*, Way>> ways = {{"portable", differing::Portable}};
     if (differing::HasWide()) ways.push_back({"wide", differing::Wide});
-    const std::vector<std::vector<int>> cases = {
-        {},
-        {0},
-        {511},
-        {255, 256},
-        {31, 32, 287, 288},
-        {7, 8, 15, 16, 23, 24},
-        {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111},
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 480},
+    struct Case {
+        std::vector<int> channels;
+        int panelGuard = 0, soundGuard = 0;  // a guard entry broken, relative to data(); 0 none
+    } cases[] = {
+        {{}},
+        {{0}},
+        {{511}},
+        {{255, 256}},
+        {{31, 32, 287, 288}},
+        {{7, 8, 15, 16, 23, 24}},
+        {{100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}},
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 480}},
+        {{}, -kHostGuard},
+        {{}, -1},
+        {{}, kHostEntries},
+        {{}, kHostEntries + kHostGuard - 1},
+        {{}, 0, -kHostGuard},
+        {{}, 0, -9},
+        {{}, 0, kHostEntries + 8},
+        {{}, 0, kHostEntries + kHostGuard - 1},
+        {{3, 300}, kHostEntries + 1},
+        {{400}, 0, -1},
+        {{5}, -2, kHostEntries},
     };
-    for (const std::vector<int>& c : cases) {
+    for (const Case& c : cases) {
         int32_t held[kChannelSlots];
         for (int i = 0; i < kChannelSlots; ++i) held[i] = i * 3 - 700;
         Host h;
@@ -135,20 +195,33 @@ TEST(ChannelRecording, EveryWayOfComparingFindsTheSameEntries) {
         }
         uint32_t wantGroups = 0;
         uint32_t want[differing::kGroups] = {};
-        for (int channel : c) {
+        for (int channel : c.channels) {
             (channel < kSoundBase ? h.panel[channel] : h.sound[channel - kSoundBase]) ^= 1 << (channel % 31);
             wantGroups |= 1u << (channel / differing::kGroupEntries);
             want[channel / differing::kGroupEntries] |= 1u << (channel % differing::kGroupEntries);
         }
-        for (const auto& [name, way] : ways) {
-            uint32_t entries[differing::kGroups] = {};
-            EXPECT_EQ(way(held, h.panel, h.sound, entries), wantGroups) << name << ", " << c.size() << " changes";
+        if (c.panelGuard != 0) h.panel[c.panelGuard] = 0;
+        if (c.soundGuard != 0) h.sound[c.soundGuard] = 0;
+        const bool intact = c.panelGuard == 0 && c.soundGuard == 0;
+        ASSERT_EQ(GuardedArray::GuardsIntact(h.panel, h.sound), intact);
+        const std::string what = std::to_string(c.channels.size()) + " changes, guards " +
+                                 std::to_string(c.panelGuard) + ", " + std::to_string(c.soundGuard);
+        auto expectFound = [&](const char* name, uint32_t groups, const uint32_t* entries) {
+            EXPECT_EQ(groups, wantGroups) << name << ", " << what;
             for (int g = 0; g < differing::kGroups; ++g) {
                 if (wantGroups >> g & 1) {
-                    EXPECT_EQ(entries[g], want[g]) << name << ", group " << g;
+                    EXPECT_EQ(entries[g], want[g]) << name << ", group " << g << ", " << what;
                 }
             }
+        };
+        for (const auto& [name, way] : ways) {
+            uint32_t entries[differing::kGroups] = {};
+            expectFound(name, way(held, h.panel.data(), h.sound.data(), entries), entries);
         }
+        uint32_t entries[differing::kGroups] = {};
+        bool found = !intact;
+        expectFound("guarded", differing::WideGuarded(held, h.panel, h.sound, entries, found), entries);
+        EXPECT_EQ(found, intact) << what;
     }
 }
 
@@ -182,12 +255,12 @@ TEST(ChannelRecording, WhatTheCabShowsFollowsTheChangedEntries) {
     for (const auto& frame : frames) {
         for (const auto& [entry, value] : frame) h.panel[entry] = value;
         rec.AfterFrame(n, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-        cab.Follow(h.panel, rec.PanelChanges());
-        const int mode = ShownMode(h.panel);
+        cab.Follow(h.panel.data(), rec.PanelChanges());
+        const int mode = ShownMode(h.panel.data());
         EXPECT_EQ(cab.Mode(), mode) << "frame " << n;
-        EXPECT_TRUE(SameShown(cab.Permitted(), ShownPermitted(mode, h.panel))) << "frame " << n;
-        EXPECT_TRUE(SameShown(cab.Target(), ShownTarget(h.panel))) << "frame " << n;
-        EXPECT_EQ(cab.Drops(), ShownDrops(h.panel)) << "frame " << n;
+        EXPECT_TRUE(SameShown(cab.Permitted(), ShownPermitted(mode, h.panel.data()))) << "frame " << n;
+        EXPECT_TRUE(SameShown(cab.Target(), ShownTarget(h.panel.data()))) << "frame " << n;
+        EXPECT_EQ(cab.Drops(), ShownDrops(h.panel.data())) << "frame " << n;
         ++n;
     }
 }
@@ -197,17 +270,17 @@ TEST(ChannelRecording, EveryOnceTriggerIsSeenAtTheFrameItWasWritten) {
     Host h;
     h.sound[1] = cabsignal::kSoundPlayOnce;  // the frame chimes
     rec.AfterFrame(0, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-    rec.TakeTriggers(1, h.sound);
+    rec.TakeTriggers(1, h.sound.data());
     EXPECT_EQ(h.sound[1], cabsignal::kSoundContinue) << "the host takes the trigger";
     h.sound[1] = cabsignal::kSoundPlayOnce;  // a beacon between frames chimes again
-    rec.BeforeFrame(1, h.panel, h.sound);
+    rec.BeforeFrame(1, h.panel.data(), h.sound.data());
     rec.AfterFrame(1, 0.017, 0.0, h.panel, h.sound, h.vehicle);
-    rec.TakeTriggers(2, h.sound);
-    rec.BeforeFrame(2, h.panel, h.sound);
+    rec.TakeTriggers(2, h.sound.data());
+    rec.BeforeFrame(2, h.panel.data(), h.sound.data());
     rec.AfterFrame(2, 0.033, 0.0, h.panel, h.sound, h.vehicle);
     const int s1 = kSoundBase + 1;
     const std::vector<ChannelChange> want = {{0, s1, 1}, {1, s1, 2}, {1, s1, 1}, {2, s1, 2}};
-    EXPECT_EQ(rec.Changes(), want);
+    EXPECT_EQ(All(rec.Changes()), want);
 }
 
 TEST(ChannelRecording, ASoundWrittenBetweenFramesIsKeptWhenTheFrameReplacesIt) {
@@ -217,7 +290,7 @@ TEST(ChannelRecording, ASoundWrittenBetweenFramesIsKeptWhenTheFrameReplacesIt) {
     rec.AfterFrame(0, 0.0, 0.0, h.panel, h.sound, h.vehicle);
     const size_t before = rec.Changes().size();
     h.sound[4] = cabsignal::kSoundStop;  // key 8 stops it between frames ...
-    rec.BeforeFrame(1, h.panel, h.sound);
+    rec.BeforeFrame(1, h.panel.data(), h.sound.data());
     h.sound[4] = cabsignal::kSoundPlayOnce;  // ... and the next frame chimes
     rec.AfterFrame(1, 0.017, 0.0, h.panel, h.sound, h.vehicle);
     const int s4 = kSoundBase + 4;
@@ -231,7 +304,7 @@ TEST(ChannelRecording, ChangeLogAsCsv) {
     const std::vector<FramePlace> places = {{3, 0.05, 100.0}, {7, 0.117, 100.5}, {9, 0.15, 101.25}};
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(WriteChangesCsv(f, changes, places));
+    ASSERT_TRUE(WriteChangesCsv(f, LogOf(changes), LogOf(places)));
     std::rewind(f);
     std::string text;
     char b[256];
@@ -255,10 +328,10 @@ TEST(ChannelRecording, ColumnsNamedFromTheChannelTable) {
     h.panel[21] = 6;
     h.panel[80] = 100;
     std::vector<char> out(cols.MaxLength());
-    EXPECT_EQ(std::string(out.data(), cols.Append(h.panel, h.sound, out.data())), ",0,6,100,0,-10000");
+    EXPECT_EQ(std::string(out.data(), cols.Append(h.panel.data(), h.sound.data(), out.data())), ",0,6,100,0,-10000");
     h.panel[21] = 10;
     h.sound[2] = 0;
-    EXPECT_EQ(std::string(out.data(), cols.Append(h.panel, h.sound, out.data())), ",0,10,100,0,0");
+    EXPECT_EQ(std::string(out.data(), cols.Append(h.panel.data(), h.sound.data(), out.data())), ",0,10,100,0,0");
 }
 
 TEST(ChannelRecording, ChannelLists) {
