@@ -26,10 +26,24 @@ public:
     void Record(std::FILE* log);
 
     // The sixteen calls, each written to the call log (when recording) and guarded. The frame's
-    // call, made every frame, is defined below, where a host loop can inline it.
-#define CABSIM_PLUGIN_CALL(ordinal, name, result, arguments) result name CABSIGNAL_PARAMS(arguments);
+    // call, made every frame, is defined below, where a host loop can inline it; it takes the
+    // state by reference, so that the state is copied once, into the call itself.
+#define CABSIM_PLUGIN_CALL(ordinal, name, result, arguments) CABSIM_PLUGIN_DECLARE_##arguments(name, result, arguments)
+#define CABSIM_PLUGIN_DECLARE_Frame(name, result, arguments)
+#define CABSIM_PLUGIN_DECLARE_None CABSIM_PLUGIN_DECLARE
+#define CABSIM_PLUGIN_DECLARE_Int CABSIM_PLUGIN_DECLARE
+#define CABSIM_PLUGIN_DECLARE_Vehicle CABSIM_PLUGIN_DECLARE
+#define CABSIM_PLUGIN_DECLARE_Beacon CABSIM_PLUGIN_DECLARE
+#define CABSIM_PLUGIN_DECLARE(name, result, arguments) result name CABSIGNAL_PARAMS(arguments);
     CABSIGNAL_EXPORTS(CABSIM_PLUGIN_CALL)
+#undef CABSIM_PLUGIN_DECLARE
+#undef CABSIM_PLUGIN_DECLARE_Beacon
+#undef CABSIM_PLUGIN_DECLARE_Vehicle
+#undef CABSIM_PLUGIN_DECLARE_Int
+#undef CABSIM_PLUGIN_DECLARE_None
+#undef CABSIM_PLUGIN_DECLARE_Frame
 #undef CABSIM_PLUGIN_CALL
+    HandleOutput Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
     // Writes out what the call log holds so far (it is otherwise written in blocks).
     void FlushLog();
     // How many calls have gone into the library so far. The library writes the host's arrays only
@@ -64,7 +78,7 @@ private:
     } exports_;
 };
 
-[[gnu::always_inline]] inline HandleOutput Plugin::Elapse(ATS_VEHICLESTATE state, int32_t* panel, int32_t* sound) {
+[[gnu::always_inline]] inline HandleOutput Plugin::Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound) {
     ++calls_;
     if (log_ != nullptr) LogCall("Elapse", state, panel, sound);
     Guard::Enter("Elapse");

@@ -79,7 +79,9 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     };
     // Where the run ends besides its end time; NaN compares false, so no end position never ends it.
     const double endPosition = s.endPosition > 0.0 ? s.endPosition : std::numeric_limits<double>::quiet_NaN();
-    const int64_t lastFrame = opts.maxFrames > 0 ? opts.maxFrames : std::numeric_limits<int64_t>::max();
+    // The number of the frame that ends the run at the latest (frames are numbered from 0); the
+    // count of frames is set when the run ends, as nothing reads it before.
+    const int64_t lastFrame = (opts.maxFrames > 0 ? opts.maxFrames : std::numeric_limits<int64_t>::max()) - 1;
     const double startPosition = s.startPosition;
 
     res = Results{};
@@ -152,7 +154,6 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         if (n > 0 && lib.Calls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
         out = lib.Elapse(st, panel, sound);
         contract.Apply(out, ts, n, res.contract);
-        ++res.frames;
 
         const int32_t vehicle[kVehicleSlots] = {out.brake,        out.power,       obs.driverBrake,
                                                 obs.driverPower,  out.reverser,    obs.doorsOpen ? 1 : 0,
@@ -183,7 +184,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         expectations.Frame(shown);
         for (FrameObserver* o : onFrame) o->Frame(shown);
 
-        if (t >= endMs || st.location >= endPosition || res.frames >= lastFrame) {
+        if (t >= endMs || st.location >= endPosition || n >= lastFrame) {
+            res.frames = n + 1;
             expectations.End(shown);
             for (FrameObserver* o : onEnd) o->End(shown);
             res.endTime = ts;

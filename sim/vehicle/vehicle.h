@@ -4,6 +4,8 @@
 // the fuzzer and the benchmarks all move their train with this one model.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -49,7 +51,8 @@ public:
     VehicleModel(const Vehicle& v, double position, int brake);
 
     // Advances by dt seconds under the returned handle commands and the driver's reverser. Handles
-    // outside the vehicle's ranges act as the nearest notch, as a host's handles would.
+    // outside the vehicle's ranges act as the nearest notch, as a host's handles would. Defined
+    // below, so that a host loop moves its train without a call.
     void Step(double dt, int brake, int power, int reverser);
     // The host puts the train at `position` moving at `kmh` (negative backwards), as after a jump
     // of the host's own; the cylinders keep their pressure.
@@ -63,27 +66,37 @@ public:
     // The speed as the host reports it: float32 km/h, exactly 0 at standstill.
     float Speed() const { return shown_; }
     float Pressure() const { return static_cast<float>(p_); }
-    double Gradient() const;
+    double Gradient() const {
+        if (!InSection()) NewSection();
+        return section_.gradient;
+    }
 
 private:
+    static constexpr double kGravity = 9.81;
     double Traction(int notch, double kmh);
     double BrakeDecel();
     double TargetPressure(int brake) const;
-    int ActingBrake(double dt, int brake);
+    int ActingBrake(double dt, int brake) { return delayed_ ? DelayedBrake(dt, brake) : brake; }
+    int DelayedBrake(double dt, int brake);
+    bool InSection() const { return x_ >= section_.from && x_ < section_.to; }
+    // Finds the section the train is in now, having left the one it was in (or being in none yet).
+    void NewSection() const;
 
     const Vehicle* veh_;  // a pointer, so that a host holding a model stays copyable
     double x_;
-    // What the vehicle adds to the tables: a brake delay, a load other than 1, an adhesion limit.
-    bool delayed_, loaded_, limited_;
+    // What the vehicle adds to the tables: a brake delay, a load other than 1, an adhesion limit;
+    // and whether its line has a gradient at all.
+    bool delayed_, loaded_, limited_, loadedOrLimited_, graded_;
     double v_ = 0.0;  // m/s, negative backwards
     float shown_ = 0.0f;  // v_ as Speed() reports it, worked out once per step
     double p_ = 0.0;  // brake-cylinder pressure
     mutable size_t gradIdx_ = 0;
-    // The gradient section the train was in, [from, to); none at first.
+    // The gradient section the train was in, [from, to); none at first. Its slope is what the
+    // gradient adds to the force along the line, worked out when the train enters the section.
     struct Section {
-        double from, to, gradient;
+        double from, to, gradient, slope;
     };
-    mutable Section section_{1.0, 0.0, 0.0};
+    mutable Section section_{1.0, 0.0, 0.0, 0.0};
     // The tables' segments the train was in at the last step: speed and pressure change little
     // per step, so each is found by walking from the last. The brake table runs from no pressure
     // (entry 0) through every notch to the emergency brake, so that one walk covers all of it.
@@ -97,5 +110,100 @@ private:
     double clock_ = 0.0;
     int commanded_ = 0, acting_ = 0;
 };
+
+inline double VehicleModel::Traction(int notch, double kmh) {
+    if (notch <= 0) return 0.0;
+    const std::vector<double>& row = veh_->traction[static_cast<size_t>(std::min(notch, veh_->powerNotches) - 1)];
+    const std::vector<double>& sp = veh_->tractionSpeeds;
+    if (kmh <= sp.front()) return row.front();
+    if (kmh >= sp.back()) return row.back();
+    // Strictly between the first speed and the last, so both walks stop inside the table.
+    // Walked in a local, stored once: a store per step of the walk would go through the model.
+    size_t i = tractionSeg_;
+    while (sp[i - 1] >= kmh) --i;
+    while (sp[i] < kmh) ++i;
+    tractionSeg_ = i;
+    double f = (kmh - sp[i - 1]) / (sp[i] - sp[i - 1]);
+    return row[i - 1] + f * (row[i] - row[i - 1]);
+}
+
+inline double VehicleModel::TargetPressure(int brake) const {
+    if (brake <= 0) return 0.0;
+    if (brake > veh_->brakeNotches) return veh_->emergencyPressure;
+    return veh_->brakePressure[static_cast<size_t>(brake - 1)];
+}
+
+// The brake acts through the cylinder pressure, so an application builds up and a release
+// fades out; at each notch's own pressure the deceleration is that notch's.
+inline double VehicleModel::BrakeDecel() {
+    const double p = p_;
+    if (p <= 0.0) return 0.0;
+    // Above no pressure, so the walk down stops at the first segment.
+    const double* const bp = brakeP_.data();
+    const size_t n = brakeP_.size();
+    size_t i = brakeSeg_;
+    while (i > 1 && p <= bp[i - 1]) --i;
+    while (i < n && p > bp[i]) ++i;
+    brakeSeg_ = i;
+    const double* const bd = brakeD_.data();
+    if (i == n) return bd[n - 1];
+    return bd[i - 1] + (p - bp[i - 1]) / (bp[i] - bp[i - 1]) * (bd[i] - bd[i - 1]);
+}
+
+[[gnu::always_inline]] inline void VehicleModel::Step(double dt, int brake, int power, int reverser) {
+    double target = TargetPressure(ActingBrake(dt, brake));
+    if (p_ < target) p_ = std::min(target, p_ + veh_->pressureRise * dt);
+    else if (p_ > target) p_ = std::max(target, p_ - veh_->pressureFall * dt);
+
+    double kmh = std::fabs(v_) * 3.6;
+    // No traction while a brake notch is commanded: the power circuit is interlocked with it.
+    double drive = 0.0;
+    if (brake <= 0) {
+        const int direction = reverser > 0 ? 1 : (reverser < 0 ? -1 : 0);
+        drive = Traction(power, kmh) * direction;
+    }
+    double braking = BrakeDecel();
+    // A heavier train gets less from the same forces; the rail takes no more than its adhesion.
+    // At the defaults (load 1, no adhesion limit) neither changes a bit of the result.
+    if (loadedOrLimited_) {
+        if (loaded_) {
+            drive /= veh_->load;
+            braking /= veh_->load;
+        }
+        if (limited_) {
+            drive = std::clamp(drive, -veh_->adhesion, veh_->adhesion);
+            braking = std::min(braking, veh_->adhesion);
+        }
+    }
+    // m/s^2 along the line, before friction. Without a gradient the slope is -0.0, which changes
+    // no sum: skipped.
+    double force = drive;
+    if (graded_) {
+        if (!InSection()) NewSection();
+        force += section_.slope;
+    }
+    double friction = braking + veh_->resistA + veh_->resistB * kmh + veh_->resistC * kmh * kmh;
+
+    double v0 = v_;
+    double v1;
+    if (v0 == 0.0) {
+        // At rest the brakes and the rolling resistance hold the train unless the rest overcomes them.
+        double a0 = std::fabs(force) <= friction ? 0.0 : force - std::copysign(friction, force);
+        v1 = a0 * dt;
+    } else {
+        v1 = v0 + (force - std::copysign(friction, v0)) * dt;
+        // Crossing zero within the step means the train came to rest; whether it then starts to
+        // roll the other way is decided from rest in the next step.
+        if ((v0 > 0.0 && v1 < 0.0) || (v0 < 0.0 && v1 > 0.0)) v1 = 0.0;
+    }
+    // Below what a float32 km/h can tell from zero the train is at rest.
+    shown_ = static_cast<float>(v1 * 3.6);
+    if (shown_ == 0.0f) {
+        v1 = 0.0;
+        shown_ = 0.0f;  // not -0.0
+    }
+    x_ += 0.5 * (v0 + v1) * dt;
+    v_ = v1;
+}
 
 }  // namespace cabsim

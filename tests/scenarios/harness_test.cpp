@@ -204,6 +204,29 @@ TEST(TrainModel, ReadsTheTablesWhereTheTrainIsAfterCrossingThemBothWays) {
     }
 }
 
+// The section the train is in is kept from step to step; wherever the train is then put, ahead or
+// back, before the first section or on a section's first metre, it pulls the train with that
+// section's gradient and no other.
+TEST(TrainModel, PullsWithTheGradientOfTheSectionItIsIn) {
+    Vehicle v = TestTrain();
+    v.resistA = 0.0;
+    v.gradientFrom = {100.0, 200.0, 300.0};
+    v.gradient = {10.0, -20.0, 0.0};
+    VehicleModel t(v, 0.0, 0);
+    const struct {
+        double at;  // m
+        double permille;
+    } places[] = {{50.0, 0.0},  {150.0, 10.0}, {250.0, -20.0}, {350.0, 0.0}, {199.5, 10.0}, {200.0, -20.0},
+                  {120.0, 10.0}, {99.5, 0.0},   {1e6, 0.0},     {300.0, 0.0}, {100.0, 10.0}, {-5.0, 0.0}};
+    constexpr double kKmh = 50.0;
+    for (const auto& p : places) {
+        t.Place(p.at, kKmh);
+        t.Step(kStep, 0, 0, 1);  // coasting: nothing but the gradient acts; a step runs 0.23 m
+        EXPECT_EQ(t.Gradient(), p.permille) << p.at << " m";
+        EXPECT_NEAR((t.Speed() - kKmh) / 3.6 / kStep, -9.81 * p.permille / 1000.0, 1e-3) << p.at << " m";
+    }
+}
+
 struct GradientCase {
     const char* what;
     double permille;
