@@ -125,6 +125,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         opts.driver->Start(controls);
     }
 
+    // Most runs add none: one test then passes both lists by.
+    const bool extras = !onFrame.empty() || !onAct.empty();
     uint64_t callsAfterFrame = 0;
     // What the cab shows, read off the panel; again only where a frame changed it.
     ShownPanel cab(recorder.Current());
@@ -182,7 +184,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         beacons.Frame(shown);
         interventions.Frame(shown);
         expectations.Frame(shown);
-        for (FrameObserver* o : onFrame) o->Frame(shown);
+        if (extras)
+            for (FrameObserver* o : onFrame) o->Frame(shown);
 
         if (t >= endMs || st.location >= endPosition || n >= lastFrame) {
             res.frames = n + 1;
@@ -217,7 +220,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         gapConditions.Begin(obs);
         signals.Act(gap);
         script.Act(gap);
-        for (FrameObserver* o : onAct) o->Act(gap);
+        if (extras)
+            for (FrameObserver* o : onAct) o->Act(gap);
         t = tn;  // the next frame's host clock
         ts = tns;
     }

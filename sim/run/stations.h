@@ -26,8 +26,11 @@ private:
     // Nothing is due: a departing train still stands, open doors stay open, and the train has
     // not passed the next station's window and is not standing where it could stop at it.
     bool Waiting(const Gap& g) const {
-        if (departing_ >= 0 && g.speed != 0.0f) return false;
-        if (serving_ >= 0) return g.nextMs < closeAt_;
+        // Both -1 most of the time: one test of both signs says neither doors nor a departure are due.
+        if ((departing_ & serving_) >= 0) {
+            if (departing_ >= 0 && g.speed != 0.0f) return false;
+            if (serving_ >= 0) return g.nextMs < closeAt_;
+        }
         return g.position <= beyond_ && (passes_ || g.speed != 0.0f || g.heldSpeed != 0.0f);
     }
     void DoorsOpenFrame(const ShownFrame& f);
