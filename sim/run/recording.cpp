@@ -121,8 +121,6 @@ CABSIM_WIDE_AVX2 uint32_t DifferingAvx2(const int32_t* held, const int32_t* pane
 }
 #endif
 
-int Lowest(uint32_t bits) { return __builtin_ctz(bits); }
-
 }  // namespace
 
 uint32_t differing::Wide(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries) {
@@ -155,52 +153,9 @@ ChannelRecorder::ChannelRecorder() {
     std::fill(held_ + kVehicleBase, held_ + kVehicleBase + kVehicleSlots, 0);
 }
 
-// Inlined into both callers: it runs after every frame.
-__attribute__((always_inline)) inline void ChannelRecorder::Take(int64_t frame, const int32_t* panel,
-                                                                  const int32_t* sound, uint32_t groups,
-                                                                  const uint32_t* entries) {
-    // In the order of the channels: the panel's entries, then the sounds'.
-    for (; groups != 0; groups &= groups - 1) {
-        const int g = Lowest(groups);
-        const bool isSound = g >= kArrayGroups;
-        if (!isSound) panelSinceFrame_.word[g] |= entries[g];
-        for (uint32_t bits = entries[g]; bits != 0; bits &= bits - 1) {
-            const int channel = g * kGroupEntries + Lowest(bits);
-            const int32_t value = isSound ? sound[channel - kSoundBase] : panel[channel];
-            held_[channel] = value;
-            changes_.push_back(ChannelChange{frame, channel, value});
-            if (isSound && value == kSoundPlayOnce && triggerCount_ < kChannelCount)
-                triggers_[triggerCount_++] = channel - kSoundBase;
-        }
-    }
-}
-
 void ChannelRecorder::BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound) {
     uint32_t entries[kGroups];
     Take(frame, panel, sound, differing::Wide(held_, panel, sound, entries), entries);
-}
-
-bool ChannelRecorder::AfterFrame(int64_t frame, double time, double position, const GuardedArray& panel,
-                                 const GuardedArray& sound, const int32_t* vehicle) {
-    uint32_t entries[kGroups];
-    bool intact;
-    Take(frame, panel.data(), sound.data(), differing::WideGuarded(held_, panel, sound, entries, intact), entries);
-    panelChanged_ = panelSinceFrame_;
-    panelSinceFrame_ = EntrySet{};
-    TakeVehicle(frame, vehicle);
-    if (!changes_.empty() && changes_.back().frame == frame && (places_.empty() || places_.back().frame != frame))
-        places_.push_back(FramePlace{frame, time, position});
-    return intact;
-}
-
-void ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* vehicle) {
-    int32_t* held = held_ + kVehicleBase;
-    if (wide::Equal<kVehicleSlots>(vehicle, held)) return;
-    for (int i = 0; i < kVehicleSlots; ++i) {
-        if (vehicle[i] == held[i]) continue;
-        held[i] = vehicle[i];
-        changes_.push_back(ChannelChange{frame, kVehicleBase + i, vehicle[i]});
-    }
 }
 
 void ChannelRecorder::TakeTriggersNow(int64_t nextFrame, int32_t* sound) {

@@ -14,6 +14,7 @@
 #include "sim/run/block_log.h"
 #include "sim/run/channel_table.h"
 #include "sim/session/host_array.h"
+#include "sim/session/wide.h"
 
 namespace cabsim {
 
@@ -62,8 +63,11 @@ public:
     void BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound);
     // Takes what the host holds after `frame`, and the train's quantities of that frame. Returns
     // whether the guards beside both arrays are intact (GuardedArray::GuardsIntact).
-    bool AfterFrame(int64_t frame, double time, double position, const GuardedArray& panel, const GuardedArray& sound,
-                    const int32_t* vehicle);
+    // Defined below and always inlined: it runs after every frame, and left to the inliner it
+    // can stay a call of its own in a frame loop that grows.
+    [[gnu::always_inline]] inline bool AfterFrame(int64_t frame, double time, double position,
+                                                  const GuardedArray& panel, const GuardedArray& sound,
+                                                  const int32_t* vehicle);
     // After a frame, before the event handlers: the host starts every sound triggered once and
     // leaves kSoundContinue in its entry; logged at the next frame, with the handlers' writes.
     void TakeTriggers(int64_t nextFrame, int32_t* sound) {
@@ -82,8 +86,9 @@ public:
 
 private:
     // Logs the entries that differ: `groups` and `entries` as differing:: finds them.
-    void Take(int64_t frame, const int32_t* panel, const int32_t* sound, uint32_t groups, const uint32_t* entries);
-    void TakeVehicle(int64_t frame, const int32_t* vehicle);
+    [[gnu::always_inline]] inline void Take(int64_t frame, const int32_t* panel, const int32_t* sound,
+                                            uint32_t groups, const uint32_t* entries);
+    [[gnu::always_inline]] inline void TakeVehicle(int64_t frame, const int32_t* vehicle);
     void TakeTriggersNow(int64_t nextFrame, int32_t* sound);
     int32_t held_[kChannelSlots + kVehicleSlots];
     BlockLog<ChannelChange> changes_;
@@ -93,5 +98,47 @@ private:
     EntrySet panelSinceFrame_;  // panel entries logged since the last AfterFrame
     EntrySet panelChanged_;
 };
+
+inline void ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* sound, uint32_t groups,
+                                  const uint32_t* entries) {
+    constexpr int kArrayGroups = cabsignal::kChannelCount / differing::kGroupEntries;
+    // In the order of the channels: the panel's entries, then the sounds'.
+    for (; groups != 0; groups &= groups - 1) {
+        const int g = __builtin_ctz(groups);
+        const bool isSound = g >= kArrayGroups;
+        if (!isSound) panelSinceFrame_.word[g] |= entries[g];
+        for (uint32_t bits = entries[g]; bits != 0; bits &= bits - 1) {
+            const int channel = g * differing::kGroupEntries + __builtin_ctz(bits);
+            const int32_t value = isSound ? sound[channel - kSoundBase] : panel[channel];
+            held_[channel] = value;
+            changes_.push_back(ChannelChange{frame, channel, value});
+            if (isSound && value == cabsignal::kSoundPlayOnce && triggerCount_ < cabsignal::kChannelCount)
+                triggers_[triggerCount_++] = channel - kSoundBase;
+        }
+    }
+}
+
+inline bool ChannelRecorder::AfterFrame(int64_t frame, double time, double position, const GuardedArray& panel,
+                                        const GuardedArray& sound, const int32_t* vehicle) {
+    uint32_t entries[differing::kGroups];
+    bool intact;
+    Take(frame, panel.data(), sound.data(), differing::WideGuarded(held_, panel, sound, entries, intact), entries);
+    panelChanged_ = panelSinceFrame_;
+    panelSinceFrame_ = EntrySet{};
+    TakeVehicle(frame, vehicle);
+    if (!changes_.empty() && changes_.back().frame == frame && (places_.empty() || places_.back().frame != frame))
+        places_.push_back(FramePlace{frame, time, position});
+    return intact;
+}
+
+inline void ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* vehicle) {
+    int32_t* held = held_ + kVehicleBase;
+    if (wide::Equal<kVehicleSlots>(vehicle, held)) return;
+    for (int i = 0; i < kVehicleSlots; ++i) {
+        if (vehicle[i] == held[i]) continue;
+        held[i] = vehicle[i];
+        changes_.push_back(ChannelChange{frame, kVehicleBase + i, vehicle[i]});
+    }
+}
 
 }  // namespace cabsim
