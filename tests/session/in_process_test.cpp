@@ -11,6 +11,7 @@
 #include "plugin/atsplugin.h"
 #include "sim/session/core_target.h"
 #include "sim/session/host_array.h"
+#include "sim/session/observers.h"
 
 namespace cabsim {
 namespace {
@@ -52,25 +53,20 @@ TEST(HostArrayGuards, EveryGuardEntryWrittenShows) {
 #endif
 }
 
-// After every call: no guard entry of any host array changed; after every frame the reverser
-// is the driver's. The first fault is kept with the call that made it.
-class Whole : public SessionObserver {
-public:
-    bool After(const Session& s) override {
-        for (int a = 0; a < Session::kArrays; ++a)
-            if (!s.array(a).GuardsIntact()) return Fault(s, "wrote outside the " + std::string(s.ArrayRole(a)) + " array");
-        if (s.frame() && s.handles().reverser != s.driverReverser())
-            return Fault(s, "reverser " + std::to_string(s.handles().reverser) + ", the driver's " +
-                                std::to_string(s.driverReverser()));
-        frames += s.frame();
-        return true;
-    }
-    bool Fault(const Session& s, const std::string& what) {
-        fault = s.Describe() + ": " + what;
-        return false;
-    }
-    std::string fault;
-    int64_t frames = 0;
+// The host's checks on the arrays' guards and the reverser, and the frames the session made.
+struct Whole {
+    BoundsObserver bounds;
+    ReverserObserver reverser;
+    class Frames : public SessionObserver {
+    public:
+        bool After(const Session& s) override {
+            count += s.frame();
+            return true;
+        }
+        int64_t count = 0;
+    } frames;
+    int64_t Run(Session& session) { return session.Run({&bounds, &reverser, &frames}); }
+    std::string Fault() const { return bounds.failure + reverser.failure; }
 };
 
 struct Case {
@@ -87,10 +83,10 @@ TEST_P(SeededSession, KeepsTheArraysWholeAndTheReverserTheDriversInProcess) {
     RandomSource values(plan.seed);
     Session session(core, plan, values);
     Whole whole;
-    const int64_t calls = session.Run({&whole});
-    EXPECT_EQ(whole.fault, "") << ValuesName(plan.values);
+    const int64_t calls = whole.Run(session);
+    EXPECT_EQ(whole.Fault(), "") << ValuesName(plan.values);
     EXPECT_EQ(calls, plan.calls);
-    EXPECT_GT(whole.frames, calls / 2) << "a session is mostly frames";
+    EXPECT_GT(whole.frames.count, calls / 2) << "a session is mostly frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfValues, SeededSession,
@@ -112,9 +108,9 @@ Outcome FromBytes(const std::vector<uint8_t>& bytes) {
     BufferSource values(bytes.data(), bytes.size());
     Session session(core, plan, values);
     Whole whole;
-    const int64_t calls = session.Run({&whole});
-    EXPECT_EQ(whole.fault, "");
-    return {calls, whole.frames, session.handles()};
+    const int64_t calls = whole.Run(session);
+    EXPECT_EQ(whole.Fault(), "");
+    return {calls, whole.frames.count, session.handles()};
 }
 
 TEST(BufferedSession, EndsWithItsBytesAndRepeatsThemExactly) {
