@@ -38,7 +38,8 @@ public:
         std::swap(limit_, o.limit_);
     }
 
-    void push_back(const T& v) {
+    // Inlined where the recorder logs after every frame; a new block is the rare, out-of-line part.
+    [[gnu::always_inline]] void push_back(const T& v) {
         if (end_ == limit_) [[unlikely]]
             AddBlock();
         *end_++ = v;
@@ -81,7 +82,7 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
-    void AddBlock() {
+    [[gnu::noinline]] void AddBlock() {
         blocks_.push_back(std::unique_ptr<T[]>(new T[kBlock]));
         end_ = blocks_.back().get();
         limit_ = end_ + kBlock;
