@@ -8,6 +8,7 @@
 
 #include "sim/host/guard.h"
 #include "sim/host/guard_platform.h"
+#include "sim/host/stops_posix.h"
 
 namespace cabsim::guard {
 
@@ -50,7 +51,6 @@ void OnStop(int sig) {
     signal(sig, SIG_DFL);
     raise(sig);
 }
-const int kStop[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void OnExit() {
     if (Guard::Armed()) Guard::Fault("ended the process itself (exit)");
@@ -76,7 +76,7 @@ void Install() {
     struct sigaction stop {};
     stop.sa_handler = OnStop;
     sigemptyset(&stop.sa_mask);
-    for (int sig : kStop) sigaction(sig, &stop, nullptr);
+    for (int sig : kStopSignals) sigaction(sig, &stop, nullptr);
     std::atexit(OnExit);
 #if !defined(__EMSCRIPTEN__)
     std::at_quick_exit(OnExit);

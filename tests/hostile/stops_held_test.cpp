@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "sim/host/process.h"
+#include "sim/host/stops_posix.h"
 
 namespace cabsim {
 namespace {
@@ -13,23 +14,26 @@ namespace {
 volatile std::sig_atomic_t gStops = 0;
 void CountStop(int) { gStops = gStops + 1; }
 
+// Every signal a stop from outside comes as, the guard's SIGQUIT included.
 TEST(StopsHeld, AStopWaitsForTheOutermostHold) {
-    struct sigaction count {}, before {};
-    count.sa_handler = CountStop;
-    sigemptyset(&count.sa_mask);
-    ASSERT_EQ(sigaction(SIGINT, &count, &before), 0);
-    gStops = 0;
-    {
-        const StopsHeld outer;
+    for (const int sig : kStopSignals) {
+        struct sigaction count {}, before {};
+        count.sa_handler = CountStop;
+        sigemptyset(&count.sa_mask);
+        ASSERT_EQ(sigaction(sig, &count, &before), 0);
+        gStops = 0;
         {
-            const StopsHeld inner;
-            std::raise(SIGINT);
-            EXPECT_EQ(gStops, 0) << "delivered while held";
+            const StopsHeld outer;
+            {
+                const StopsHeld inner;
+                std::raise(sig);
+                EXPECT_EQ(gStops, 0) << "signal " << sig << " delivered while held";
+            }
+            EXPECT_EQ(gStops, 0) << "signal " << sig << ": an inner hold ending let the stop through";
         }
-        EXPECT_EQ(gStops, 0) << "an inner hold ending let the stop through";
+        EXPECT_EQ(gStops, 1) << "signal " << sig << " is delivered once the outermost hold ends";
+        sigaction(sig, &before, nullptr);
     }
-    EXPECT_EQ(gStops, 1) << "the stop is delivered once the outermost hold ends";
-    sigaction(SIGINT, &before, nullptr);
 }
 
 }  // namespace
