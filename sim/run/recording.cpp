@@ -15,9 +15,9 @@ namespace {
 // a group costs one test, and only a group that differs is looked into. The sounds change
 // seldom: their array is tested whole first (after a frame, together with the guards beside both
 // arrays, which change never).
+using differing::kArrayGroups;
 using differing::kGroupEntries;
 using differing::kGroups;
-constexpr int kArrayGroups = kChannelCount / kGroupEntries;
 constexpr int kGroupLanes = kGroupEntries / wide::kLanes;
 static_assert(kChannelCount % kGroupEntries == 0 && kGroups <= 32 && kSoundBase == kChannelCount);
 
@@ -93,13 +93,8 @@ CABSIM_WIDE_AVX2 inline __m256i SoundDiffAvx2(const int32_t* held, const int32_t
 // The guard entries on both sides of both arrays XORed with the value they hold, ORed together:
 // zero while they are intact.
 CABSIM_WIDE_AVX2 inline __m256i GuardDiffAvx2(const int32_t* panel, const int32_t* sound) {
-    static_assert(kHostGuard == 2 * wide::kLanes);
-    const __m256i v = _mm256_set1_epi32(kHostGuardValue);
-    auto side = [&](const int32_t* p) __attribute__((target("avx2"))) {
-        return _mm256_or_si256(_mm256_xor_si256(wide::Load256(p), v), _mm256_xor_si256(wide::Load256(p + 8), v));
-    };
-    return _mm256_or_si256(_mm256_or_si256(side(panel - kHostGuard), side(panel + kHostEntries)),
-                           _mm256_or_si256(side(sound - kHostGuard), side(sound + kHostEntries)));
+    return wide::DiffFromAvx2<kHostGuard>(kHostGuardValue, panel - kHostGuard, panel + kHostEntries,
+                                          sound - kHostGuard, sound + kHostEntries);
 }
 
 // Guarded: panel and sound are GuardedArray entries, and `intact` is set. The guards change never,

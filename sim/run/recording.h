@@ -38,7 +38,8 @@ struct EntrySet {
 // where HasWide(), Portable elsewhere.
 namespace differing {
 inline constexpr int kGroupEntries = EntrySet::kBits;
-inline constexpr int kGroups = 2 * cabsignal::kChannelCount / kGroupEntries;
+inline constexpr int kArrayGroups = cabsignal::kChannelCount / kGroupEntries;  // the panel's; the sounds' follow
+inline constexpr int kGroups = 2 * kArrayGroups;
 uint32_t Portable(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries);
 uint32_t Wide(const int32_t* held, const int32_t* panel, const int32_t* sound, uint32_t* entries);
 // Wide for the host's guarded arrays, which also tests their guards in the same pass: `intact`
@@ -101,11 +102,10 @@ private:
 
 inline void ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* sound, uint32_t groups,
                                   const uint32_t* entries) {
-    constexpr int kArrayGroups = cabsignal::kChannelCount / differing::kGroupEntries;
     // In the order of the channels: the panel's entries, then the sounds'.
     for (; groups != 0; groups &= groups - 1) {
         const int g = __builtin_ctz(groups);
-        const bool isSound = g >= kArrayGroups;
+        const bool isSound = g >= differing::kArrayGroups;
         if (!isSound) panelSinceFrame_.word[g] |= entries[g];
         for (uint32_t bits = entries[g]; bits != 0; bits &= bits - 1) {
             const int channel = g * differing::kGroupEntries + __builtin_ctz(bits);

@@ -81,14 +81,22 @@ bool AllEqualPortable(int32_t value, P... at) {
 }
 
 #if CABSIM_WIDE_X86
+// The Count entries at each of `at` XORed with `value`, ORed together: zero where all hold it.
+// Always inlined into an AVX2 body, so that the vector never passes through a call.
 template <int Count, class... P>
-CABSIM_WIDE_AVX2 bool AllEqualAvx2(int32_t value, P... at) {
+[[gnu::always_inline]] CABSIM_WIDE_AVX2 inline __m256i DiffFromAvx2(int32_t value, P... at) {
     const __m256i v = _mm256_set1_epi32(value);
     __m256i d = _mm256_setzero_si256();
     auto side = [&](const int32_t* p) __attribute__((target("avx2"))) {
         for (int i = 0; i < Count; i += kLanes) d = _mm256_or_si256(d, _mm256_xor_si256(Load256(p + i), v));
     };
     (side(at), ...);
+    return d;
+}
+
+template <int Count, class... P>
+CABSIM_WIDE_AVX2 bool AllEqualAvx2(int32_t value, P... at) {
+    const __m256i d = DiffFromAvx2<Count>(value, at...);
     return _mm256_testz_si256(d, d) != 0;
 }
 #endif
