@@ -37,7 +37,7 @@ void ScriptedDriver::Plan() {
 }
 
 bool ScriptedDriver::Quiet(const Gap& g) {
-    if (nextMs_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_) return false;
+    if (Due(g)) return false;
     for (const auto& [i, w] : liveConditions_) {
         // As it was at the last pass, which left `held` so.
         if (!watch_.Stale(w)) continue;

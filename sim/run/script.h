@@ -17,7 +17,7 @@ public:
     ScriptedDriver(const std::vector<Action>& actions, ConditionWatch& conditions);
     // Inlined into the run loop: most gaps carry nothing out, and no condition may have changed.
     [[gnu::always_inline]] void Act(Gap& g) override {
-        if (watch_.AnyStale() || nextMs_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_) Pass(g);
+        if (watch_.AnyStale() || Due(g)) Pass(g);
     }
 
 private:
@@ -34,6 +34,8 @@ private:
         int64_t at;
     };
     static void CarryOut(const Action& a, Gap& g, std::vector<KeyRelease>& releases);
+    // A key release or an action is due by the next frame, or a time or position triggers one.
+    bool Due(const Gap& g) const { return nextMs_ <= g.nextMs || g.time >= nextTime_ || g.reach >= nextReach_; }
     // What Act does unless nothing is due and no condition is stale.
     [[gnu::noinline]] void Pass(Gap& g);  // out of line: Act stays small
     // Most gaps carry nothing out: when no key is to be released, no action is due and no time,
