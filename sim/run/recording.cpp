@@ -150,7 +150,20 @@ ChannelRecorder::ChannelRecorder() {
 
 void ChannelRecorder::BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound) {
     uint32_t entries[kGroups];
-    Take(frame, panel, sound, differing::Wide(held_, panel, sound, entries), entries);
+    loggedBetween_ |= Take(frame, panel, sound, differing::Wide(held_, panel, sound, entries), entries);
+}
+
+void ChannelRecorder::TakeSounds(int64_t frame, const int32_t* sound, uint32_t groups, const uint32_t* entries) {
+    for (; groups != 0; groups &= groups - 1) {
+        const int g = __builtin_ctz(groups);
+        for (uint32_t bits = entries[g]; bits != 0; bits &= bits - 1) {
+            const int i = g * kGroupEntries + __builtin_ctz(bits);
+            const int32_t value = sound[i];
+            held_[kSoundBase + i] = value;
+            changes_.push_back(ChannelChange{frame, kSoundBase + i, value});
+            if (value == kSoundPlayOnce && triggerCount_ < kChannelCount) triggers_[triggerCount_++] = i;
+        }
+    }
 }
 
 void ChannelRecorder::TakeTriggersNow(int64_t nextFrame, int32_t* sound) {
@@ -161,6 +174,7 @@ void ChannelRecorder::TakeTriggersNow(int64_t nextFrame, int32_t* sound) {
         sound[i] = kSoundContinue;
         held_[kChannelCount + i] = kSoundContinue;
         changes_.push_back(ChannelChange{nextFrame, kSoundBase + i, kSoundContinue});
+        loggedBetween_ = true;
     }
     triggerCount_ = 0;
 }

@@ -86,59 +86,73 @@ public:
     const int32_t* Current() const { return held_; }
 
 private:
-    // Logs the entries that differ: `groups` and `entries` as differing:: finds them.
-    [[gnu::always_inline]] inline void Take(int64_t frame, const int32_t* panel, const int32_t* sound,
+    // Logs the entries that differ: `groups` and `entries` as differing:: finds them. Returns
+    // whether it logged any.
+    [[gnu::always_inline]] inline bool Take(int64_t frame, const int32_t* panel, const int32_t* sound,
                                             uint32_t groups, const uint32_t* entries);
-    [[gnu::always_inline]] inline void TakeVehicle(int64_t frame, const int32_t* vehicle);
+    // The sounds' part of Take, out of line: a frame seldom changes a sound. `groups` from the
+    // sounds' first.
+    [[gnu::noinline]] void TakeSounds(int64_t frame, const int32_t* sound, uint32_t groups, const uint32_t* entries);
+    // Returns whether any slot changed.
+    [[gnu::always_inline]] inline bool TakeVehicle(int64_t frame, const int32_t* vehicle);
     void TakeTriggersNow(int64_t nextFrame, int32_t* sound);
     int32_t held_[kChannelSlots + kVehicleSlots];
     BlockLog<ChannelChange> changes_;
     BlockLog<FramePlace> places_;
     int triggers_[cabsignal::kChannelCount];  // sound entries that became 1 since the last take
     int triggerCount_ = 0;
+    // Something was logged since the last AfterFrame, at the frame it takes next: that frame gets
+    // a place even if it changes nothing itself.
+    bool loggedBetween_ = false;
     EntrySet panelSinceFrame_;  // panel entries logged since the last AfterFrame
     EntrySet panelChanged_;
 };
 
-inline void ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* sound, uint32_t groups,
+inline bool ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* sound, uint32_t groups,
                                   const uint32_t* entries) {
     // In the order of the channels: the panel's entries, then the sounds'.
-    for (; groups != 0; groups &= groups - 1) {
-        const int g = __builtin_ctz(groups);
-        const bool isSound = g >= differing::kArrayGroups;
-        if (!isSound) panelSinceFrame_.word[g] |= entries[g];
+    constexpr uint32_t kPanelGroups = (uint32_t{1} << differing::kArrayGroups) - 1;
+    for (uint32_t left = groups & kPanelGroups; left != 0; left &= left - 1) {
+        const int g = __builtin_ctz(left);
+        panelSinceFrame_.word[g] |= entries[g];
+        const int first = g * differing::kGroupEntries;
         for (uint32_t bits = entries[g]; bits != 0; bits &= bits - 1) {
-            const int channel = g * differing::kGroupEntries + __builtin_ctz(bits);
-            const int32_t value = isSound ? sound[channel - kSoundBase] : panel[channel];
+            const int channel = first + __builtin_ctz(bits);
+            const int32_t value = panel[channel];
             held_[channel] = value;
             changes_.push_back(ChannelChange{frame, channel, value});
-            if (isSound && value == cabsignal::kSoundPlayOnce && triggerCount_ < cabsignal::kChannelCount)
-                triggers_[triggerCount_++] = channel - kSoundBase;
         }
     }
+    if (groups > kPanelGroups) [[unlikely]]
+        TakeSounds(frame, sound, groups >> differing::kArrayGroups, entries + differing::kArrayGroups);
+    return groups != 0;
 }
 
 inline bool ChannelRecorder::AfterFrame(int64_t frame, double time, double position, const GuardedArray& panel,
                                         const GuardedArray& sound, const int32_t* vehicle) {
     uint32_t entries[differing::kGroups];
     bool intact;
-    Take(frame, panel.data(), sound.data(), differing::WideGuarded(held_, panel, sound, entries, intact), entries);
+    const bool took =
+        Take(frame, panel.data(), sound.data(), differing::WideGuarded(held_, panel, sound, entries, intact), entries);
     panelChanged_ = panelSinceFrame_;
     panelSinceFrame_ = EntrySet{};
-    TakeVehicle(frame, vehicle);
-    if (!changes_.empty() && changes_.back().frame == frame && (places_.empty() || places_.back().frame != frame))
+    const bool moved = TakeVehicle(frame, vehicle);
+    if (took || moved || loggedBetween_) {
         places_.push_back(FramePlace{frame, time, position});
+        loggedBetween_ = false;
+    }
     return intact;
 }
 
-inline void ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* vehicle) {
+inline bool ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* vehicle) {
     int32_t* held = held_ + kVehicleBase;
-    if (wide::Equal<kVehicleSlots>(vehicle, held)) return;
+    if (wide::Equal<kVehicleSlots>(vehicle, held)) return false;
     for (int i = 0; i < kVehicleSlots; ++i) {
         if (vehicle[i] == held[i]) continue;
         held[i] = vehicle[i];
         changes_.push_back(ChannelChange{frame, kVehicleBase + i, vehicle[i]});
     }
+    return true;
 }
 
 }  // namespace cabsim

@@ -92,6 +92,54 @@ TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
     EXPECT_EQ(rec.Places()[0].frame, 1);
 }
 
+// A frame gets its place when anything was logged at it: by the frame, by the event handlers
+// before it, by the host taking a trigger after the frame before, or in the vehicle's slots; and
+// only then, once.
+TEST(ChannelRecording, AFrameThatLoggedAnythingHasItsPlace) {
+    enum Source { kNothing, kByTheFrame, kBetweenFrames, kTriggerTaken, kVehicle, kBetweenAndByTheFrame };
+    struct Case {
+        const char* what;
+        Source source;
+    } cases[] = {
+        {"a frame that changed nothing", kNothing},
+        {"a panel entry the frame wrote", kByTheFrame},
+        {"a panel entry an event handler wrote before the frame", kBetweenFrames},
+        {"a trigger the host took after the frame before", kTriggerTaken},
+        {"a vehicle slot", kVehicle},
+        {"written between frames and by the frame", kBetweenAndByTheFrame},
+        {"a frame that changed nothing again", kNothing},
+    };
+    ChannelRecorder rec;
+    Host h;
+    rec.AfterFrame(0, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    int64_t frame = 1;
+    for (const Case& c : cases) {
+        // The frame before ends with a trigger for the host to take, or none.
+        if (c.source == kTriggerTaken) h.sound[9] = cabsignal::kSoundPlayOnce;
+        rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+        const size_t places = rec.Places().size();
+        rec.TakeTriggers(frame + 1, h.sound.data());
+        ++frame;
+        if (c.source == kBetweenFrames || c.source == kBetweenAndByTheFrame) {
+            ++h.panel[40];
+            rec.BeforeFrame(frame, h.panel.data(), h.sound.data());
+        }
+        if (c.source == kByTheFrame || c.source == kBetweenAndByTheFrame) ++h.panel[41];
+        if (c.source == kVehicle) ++h.vehicle[kPressure];
+        const double time = 0.5 * static_cast<double>(frame), position = 3.0 * static_cast<double>(frame);
+        rec.AfterFrame(frame, time, position, h.panel, h.sound, h.vehicle);
+        if (c.source == kNothing) {
+            EXPECT_EQ(rec.Places().size(), places) << c.what;
+        } else {
+            ASSERT_EQ(rec.Places().size(), places + 1) << c.what;
+            EXPECT_EQ(rec.Places().back().frame, frame) << c.what;
+            EXPECT_EQ(rec.Places().back().time, time) << c.what;
+            EXPECT_EQ(rec.Places().back().position, position) << c.what;
+        }
+        ++frame;
+    }
+}
+
 EntrySet Entries(const std::vector<int>& entries) {
     EntrySet e;
     for (int i : entries) e.word[i / EntrySet::kBits] |= uint32_t{1} << (i % EntrySet::kBits);
