@@ -28,8 +28,25 @@ struct ChannelChange {
 // Entries of one host array, one bit each.
 struct EntrySet {
     static constexpr int kBits = 32;
-    uint32_t word[cabsignal::kChannelCount / kBits] = {};
+    static constexpr int kWords = cabsignal::kChannelCount / kBits;
+    uint32_t word[kWords] = {};
     bool operator==(const EntrySet&) const = default;
+};
+
+// Panel entries a frame changed, by groups of 32 (EntrySet's words): the word of each group in
+// `groups` holds that group's; the other words are left from earlier frames and mean nothing, so
+// that a frame writes only the words of what it changed.
+struct ChangedPanel {
+    uint32_t groups = 0;
+    EntrySet entries;
+    // Group g's entries changed, none where it changed nothing.
+    uint32_t Word(int g) const { return (groups >> g & 1) != 0 ? entries.word[g] : 0; }
+    // Every entry changed, as one set.
+    EntrySet All() const {
+        EntrySet e;
+        for (int g = 0; g < EntrySet::kWords; ++g) e.word[g] = Word(g);
+        return e;
+    }
 };
 
 // How the recorder finds what changed: the channels 0..511 (panel, then sound) in groups of 32.
@@ -76,7 +93,7 @@ public:
     }
     // The panel entries logged between the frame before the last and the end of the last one
     // (the event handlers' writes between them included).
-    const EntrySet& PanelChanges() const { return panelChanged_; }
+    const ChangedPanel& PanelChanges() const { return panelChanged_; }
 
     // Every change, in the order taken; and for every frame that changed something, where it was.
     BlockLog<ChannelChange>& Changes() { return changes_; }
@@ -86,16 +103,20 @@ public:
     const int32_t* Current() const { return held_; }
 
 private:
-    // Logs the entries that differ: `groups` and `entries` as differing:: finds them. Returns
-    // whether it logged any.
+    // Logs the entries that differ: `groups` and `entries` as differing:: finds them; the panel
+    // groups' entries are also put in `panelWords`. Returns whether it logged any.
     [[gnu::always_inline]] inline bool Take(int64_t frame, const int32_t* panel, const int32_t* sound,
-                                            uint32_t groups, const uint32_t* entries);
+                                            uint32_t groups, const uint32_t* entries, uint32_t* panelWords);
+    // AfterFrame's part when something was logged since the frame before: the panel entries logged
+    // between the frames join the frame's, and the frame gets its place whatever it changed itself.
+    [[gnu::noinline]] void TakeBetween(int64_t frame, double time, double position);
     // The sounds' part of Take, out of line: a frame seldom changes a sound. `groups` from the
     // sounds' first.
     [[gnu::noinline]] void TakeSounds(int64_t frame, const int32_t* sound, uint32_t groups, const uint32_t* entries);
     // Returns whether any slot changed.
     [[gnu::always_inline]] inline bool TakeVehicle(int64_t frame, const int32_t* vehicle);
     void TakeTriggersNow(int64_t nextFrame, int32_t* sound);
+    static constexpr uint32_t kPanelGroups = (uint32_t{1} << differing::kArrayGroups) - 1;
     int32_t held_[kChannelSlots + kVehicleSlots];
     BlockLog<ChannelChange> changes_;
     BlockLog<FramePlace> places_;
@@ -104,17 +125,16 @@ private:
     // Something was logged since the last AfterFrame, at the frame it takes next: that frame gets
     // a place even if it changes nothing itself.
     bool loggedBetween_ = false;
-    EntrySet panelSinceFrame_;  // panel entries logged since the last AfterFrame
-    EntrySet panelChanged_;
+    ChangedPanel panelBetween_;  // panel entries logged since the last AfterFrame
+    ChangedPanel panelChanged_;
 };
 
 inline bool ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* sound, uint32_t groups,
-                                  const uint32_t* entries) {
+                                  const uint32_t* entries, uint32_t* panelWords) {
     // In the order of the channels: the panel's entries, then the sounds'.
-    constexpr uint32_t kPanelGroups = (uint32_t{1} << differing::kArrayGroups) - 1;
     for (uint32_t left = groups & kPanelGroups; left != 0; left &= left - 1) {
         const int g = __builtin_ctz(left);
-        panelSinceFrame_.word[g] |= entries[g];
+        panelWords[g] = entries[g];
         const int first = g * differing::kGroupEntries;
         for (uint32_t bits = entries[g]; bits != 0; bits &= bits - 1) {
             const int channel = first + __builtin_ctz(bits);
@@ -132,15 +152,14 @@ inline bool ChannelRecorder::AfterFrame(int64_t frame, double time, double posit
                                         const GuardedArray& sound, const int32_t* vehicle) {
     uint32_t entries[differing::kGroups];
     bool intact;
-    const bool took =
-        Take(frame, panel.data(), sound.data(), differing::WideGuarded(held_, panel, sound, entries, intact), entries);
-    panelChanged_ = panelSinceFrame_;
-    panelSinceFrame_ = EntrySet{};
+    const uint32_t groups = differing::WideGuarded(held_, panel, sound, entries, intact);
+    const bool took = Take(frame, panel.data(), sound.data(), groups, entries, panelChanged_.entries.word);
+    panelChanged_.groups = groups & kPanelGroups;
     const bool moved = TakeVehicle(frame, vehicle);
-    if (took || moved || loggedBetween_) {
+    if (loggedBetween_) [[unlikely]]
+        TakeBetween(frame, time, position);
+    else if (took || moved)
         places_.push_back(FramePlace{frame, time, position});
-        loggedBetween_ = false;
-    }
     return intact;
 }
 

@@ -92,22 +92,29 @@ TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
     EXPECT_EQ(rec.Places()[0].frame, 1);
 }
 
+EntrySet Entries(const std::vector<int>& entries) {
+    EntrySet e;
+    for (int i : entries) e.word[i / EntrySet::kBits] |= uint32_t{1} << (i % EntrySet::kBits);
+    return e;
+}
+
 // A frame gets its place when anything was logged at it: by the frame, by the event handlers
 // before it, by the host taking a trigger after the frame before, or in the vehicle's slots; and
-// only then, once.
+// only then, once. The panel entries given as changed are the ones logged at it.
 TEST(ChannelRecording, AFrameThatLoggedAnythingHasItsPlace) {
     enum Source { kNothing, kByTheFrame, kBetweenFrames, kTriggerTaken, kVehicle, kBetweenAndByTheFrame };
     struct Case {
         const char* what;
         Source source;
+        std::vector<int> panel;  // entries given as changed
     } cases[] = {
-        {"a frame that changed nothing", kNothing},
-        {"a panel entry the frame wrote", kByTheFrame},
-        {"a panel entry an event handler wrote before the frame", kBetweenFrames},
-        {"a trigger the host took after the frame before", kTriggerTaken},
-        {"a vehicle slot", kVehicle},
-        {"written between frames and by the frame", kBetweenAndByTheFrame},
-        {"a frame that changed nothing again", kNothing},
+        {"a frame that changed nothing", kNothing, {}},
+        {"a panel entry the frame wrote", kByTheFrame, {41}},
+        {"a panel entry an event handler wrote before the frame", kBetweenFrames, {40}},
+        {"a trigger the host took after the frame before", kTriggerTaken, {}},
+        {"a vehicle slot", kVehicle, {}},
+        {"written between frames and by the frame, in one group", kBetweenAndByTheFrame, {40, 41}},
+        {"a frame that changed nothing again", kNothing, {}},
     };
     ChannelRecorder rec;
     Host h;
@@ -128,6 +135,7 @@ TEST(ChannelRecording, AFrameThatLoggedAnythingHasItsPlace) {
         if (c.source == kVehicle) ++h.vehicle[kPressure];
         const double time = 0.5 * static_cast<double>(frame), position = 3.0 * static_cast<double>(frame);
         rec.AfterFrame(frame, time, position, h.panel, h.sound, h.vehicle);
+        EXPECT_EQ(rec.PanelChanges().All(), Entries(c.panel)) << c.what;
         if (c.source == kNothing) {
             EXPECT_EQ(rec.Places().size(), places) << c.what;
         } else {
@@ -138,12 +146,6 @@ TEST(ChannelRecording, AFrameThatLoggedAnythingHasItsPlace) {
         }
         ++frame;
     }
-}
-
-EntrySet Entries(const std::vector<int>& entries) {
-    EntrySet e;
-    for (int i : entries) e.word[i / EntrySet::kBits] |= uint32_t{1} << (i % EntrySet::kBits);
-    return e;
 }
 
 // The recorder compares the arrays by groups of 32 entries and looks only into a group that
@@ -163,7 +165,7 @@ TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
             rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
             const std::vector<ChannelChange> want = {{frame, (panel ? 0 : kSoundBase) + i, a[i]}};
             EXPECT_EQ(Since(rec, from), want) << (panel ? "panel " : "sound ") << i;
-            EXPECT_EQ(rec.PanelChanges(), Entries(panel ? std::vector<int>{i} : std::vector<int>{}))
+            EXPECT_EQ(rec.PanelChanges().All(), Entries(panel ? std::vector<int>{i} : std::vector<int>{}))
                 << (panel ? "panel " : "sound ") << i;
             ++frame;
         }
@@ -188,17 +190,35 @@ TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
         for (int i : c.sound) want.push_back({frame, kSoundBase + i, h.sound[i] += 3});
         rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
         EXPECT_EQ(Since(rec, from), want) << c.what;
-        EXPECT_EQ(rec.PanelChanges(), Entries(c.panel)) << c.what;
+        EXPECT_EQ(rec.PanelChanges().All(), Entries(c.panel)) << c.what;
     }
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-    EXPECT_EQ(rec.PanelChanges(), EntrySet{}) << "a frame that changed nothing";
+    EXPECT_EQ(rec.PanelChanges().All(), EntrySet{}) << "a frame that changed nothing";
     h.panel[80] = 55;  // an event handler writes the wiper panel between frames ...
     rec.BeforeFrame(frame, h.panel.data(), h.sound.data());
     h.panel[21] = 12;  // ... and the frame the mode
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-    EXPECT_EQ(rec.PanelChanges(), Entries({21, 80})) << "written between frames, and by the frame";
+    EXPECT_EQ(rec.PanelChanges().All(), Entries({21, 80})) << "written between frames, and by the frame";
+    struct Between {
+        const char* what;
+        std::vector<std::vector<int>> handlers;  // entries each call of the event handlers writes
+        std::vector<int> frame, want;
+    } betweens[] = {
+        {"the same entry between frames and by the frame", {{80}}, {80}, {80}},
+        {"by two calls between frames, in one group and another", {{21}, {22, 100}}, {}, {21, 22, 100}},
+        {"between frames and by the frame, in one group", {{64}}, {65}, {64, 65}},
+    };
+    for (const Between& b : betweens) {
+        for (const std::vector<int>& call : b.handlers) {
+            for (int i : call) h.panel[i] += 5;
+            rec.BeforeFrame(frame, h.panel.data(), h.sound.data());
+        }
+        for (int i : b.frame) h.panel[i] += 5;
+        rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+        EXPECT_EQ(rec.PanelChanges().All(), Entries(b.want)) << b.what;
+    }
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-    EXPECT_EQ(rec.PanelChanges(), EntrySet{}) << "the next frame starts afresh";
+    EXPECT_EQ(rec.PanelChanges().All(), EntrySet{}) << "the next frame starts afresh";
 }
 
 // Each way of comparing finds the same: the groups that differ and their entries, whichever the
