@@ -145,7 +145,6 @@ bool differing::HasWide() {
 ChannelRecorder::ChannelRecorder() {
     std::fill(held_, held_ + kChannelCount, 0);
     std::fill(held_ + kChannelCount, held_ + kChannelSlots, kSoundStop);
-    std::fill(held_ + kVehicleBase, held_ + kVehicleBase + kVehicleSlots, 0);
 }
 
 void ChannelRecorder::BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound) {

@@ -9,8 +9,11 @@
 // first would be invisible. Channels are numbered 0..255 for the panel, 256..511 for sounds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "plugin/records.h"
 #include "sim/run/block_log.h"
 #include "sim/run/channel_table.h"
 #include "sim/session/host_array.h"
@@ -66,6 +69,26 @@ uint32_t WideGuarded(const int32_t* held, const GuardedArray& panel, const Guard
 bool HasWide();
 }  // namespace differing
 
+// The vehicle's slots after a frame, laid out as the host has them at hand: the handles the
+// library returned as it returned them (the constant speed is no slot), then the driver's
+// handles, the doors (1 open) and the cylinder pressure. Compared whole, as two vectors.
+struct VehicleRow {
+    HandleOutput out;
+    int32_t driverBrake, driverPower, doorsOpen, pressure;
+};
+inline constexpr int kVehicleRow = sizeof(VehicleRow) / sizeof(int32_t);
+static_assert(kVehicleRow == 8 && sizeof(HandleOutput) == 4 * sizeof(int32_t));
+// Where each vehicle slot lies in the row.
+inline constexpr int kVehicleRowOf[kVehicleSlots] = {
+    (offsetof(VehicleRow, out) + offsetof(HandleOutput, brake)) / sizeof(int32_t),
+    (offsetof(VehicleRow, out) + offsetof(HandleOutput, power)) / sizeof(int32_t),
+    offsetof(VehicleRow, driverBrake) / sizeof(int32_t),
+    offsetof(VehicleRow, driverPower) / sizeof(int32_t),
+    (offsetof(VehicleRow, out) + offsetof(HandleOutput, reverser)) / sizeof(int32_t),
+    offsetof(VehicleRow, doorsOpen) / sizeof(int32_t),
+    offsetof(VehicleRow, pressure) / sizeof(int32_t),
+};
+
 // Where the train was at a frame that changed something.
 struct FramePlace {
     int64_t frame;
@@ -85,7 +108,7 @@ public:
     // can stay a call of its own in a frame loop that grows.
     [[gnu::always_inline]] inline bool AfterFrame(int64_t frame, double time, double position,
                                                   const GuardedArray& panel, const GuardedArray& sound,
-                                                  const int32_t* vehicle);
+                                                  const VehicleRow& vehicle);
     // After a frame, before the event handlers: the host starts every sound triggered once and
     // leaves kSoundContinue in its entry; logged at the next frame, with the handlers' writes.
     void TakeTriggers(int64_t nextFrame, int32_t* sound) {
@@ -113,11 +136,13 @@ private:
     // The sounds' part of Take, out of line: a frame seldom changes a sound. `groups` from the
     // sounds' first.
     [[gnu::noinline]] void TakeSounds(int64_t frame, const int32_t* sound, uint32_t groups, const uint32_t* entries);
-    // Returns whether any slot changed.
-    [[gnu::always_inline]] inline bool TakeVehicle(int64_t frame, const int32_t* vehicle);
+    // Logs the vehicle slots of `row` (a VehicleRow's) that changed, in the order of their
+    // channels. Returns whether any did.
+    [[gnu::always_inline]] inline bool TakeVehicle(int64_t frame, const int32_t* row);
     void TakeTriggersNow(int64_t nextFrame, int32_t* sound);
     static constexpr uint32_t kPanelGroups = (uint32_t{1} << differing::kArrayGroups) - 1;
-    int32_t held_[kChannelSlots + kVehicleSlots];
+    int32_t held_[kChannelSlots];
+    int32_t heldVehicle_[kVehicleRow] = {};
     BlockLog<ChannelChange> changes_;
     BlockLog<FramePlace> places_;
     int triggers_[cabsignal::kChannelCount];  // sound entries that became 1 since the last take
@@ -149,13 +174,18 @@ inline bool ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int
 }
 
 inline bool ChannelRecorder::AfterFrame(int64_t frame, double time, double position, const GuardedArray& panel,
-                                        const GuardedArray& sound, const int32_t* vehicle) {
+                                        const GuardedArray& sound, const VehicleRow& vehicle) {
+    // The vehicle's row compared first, while it is at hand; its changes are logged after the
+    // channels'.
+    int32_t row[kVehicleRow];
+    std::memcpy(row, &vehicle, sizeof row);
+    const bool differs = !wide::Equal<kVehicleRow>(row, heldVehicle_);
     uint32_t entries[differing::kGroups];
     bool intact;
     const uint32_t groups = differing::WideGuarded(held_, panel, sound, entries, intact);
     const bool took = Take(frame, panel.data(), sound.data(), groups, entries, panelChanged_.entries.word);
     panelChanged_.groups = groups & kPanelGroups;
-    const bool moved = TakeVehicle(frame, vehicle);
+    const bool moved = differs && TakeVehicle(frame, row);
     if (loggedBetween_) [[unlikely]]
         TakeBetween(frame, time, position);
     else if (took || moved)
@@ -163,15 +193,31 @@ inline bool ChannelRecorder::AfterFrame(int64_t frame, double time, double posit
     return intact;
 }
 
-inline bool ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* vehicle) {
-    int32_t* held = held_ + kVehicleBase;
-    if (wide::Equal<kVehicleSlots>(vehicle, held)) return false;
-    for (int i = 0; i < kVehicleSlots; ++i) {
-        if (vehicle[i] == held[i]) continue;
-        held[i] = vehicle[i];
-        changes_.push_back(ChannelChange{frame, kVehicleBase + i, vehicle[i]});
+inline bool ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* row) {
+    // The slots that changed as bits numbered by slot, both runs of four compared at once.
+    using Quad = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+    static constexpr auto kBits = [] {
+        int32_t bit[kVehicleRow] = {};
+        for (int slot = 0; slot < kVehicleSlots; ++slot) bit[kVehicleRowOf[slot]] = int32_t{1} << slot;
+        struct Bits {
+            Quad low, high;
+        } b{{bit[0], bit[1], bit[2], bit[3]}, {bit[4], bit[5], bit[6], bit[7]}};
+        return b;
+    }();
+    Quad now0, now1, held0, held1;
+    std::memcpy(&now0, row, sizeof now0);
+    std::memcpy(&now1, row + 4, sizeof now1);
+    std::memcpy(&held0, heldVehicle_, sizeof held0);
+    std::memcpy(&held1, heldVehicle_ + 4, sizeof held1);
+    const Quad bits = ((now0 != held0) & kBits.low) | ((now1 != held1) & kBits.high);
+    const uint32_t changed = static_cast<uint32_t>(bits[0] | bits[1] | bits[2] | bits[3]);
+    for (uint32_t slots = changed; slots != 0; slots &= slots - 1) {
+        const int slot = __builtin_ctz(slots);
+        changes_.push_back(ChannelChange{frame, kVehicleBase + slot, row[kVehicleRowOf[slot]]});
     }
-    return true;
+    // The constant speed too, though it is no slot: the next frame compares the whole row.
+    std::memcpy(heldVehicle_, row, sizeof heldVehicle_);
+    return changed != 0;
 }
 
 }  // namespace cabsim

@@ -157,9 +157,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         out = lib.Elapse(st, panel, sound);
         contract.Apply(out, ts, n, res.contract);
 
-        const int32_t vehicle[kVehicleSlots] = {out.brake,        out.power,       obs.driverBrake,
-                                                obs.driverPower,  out.reverser,    obs.doorsOpen ? 1 : 0,
-                                                static_cast<int32_t>(st.brakeCylinderPressure)};
+        const VehicleRow vehicle{out, obs.driverBrake, obs.driverPower, obs.doorsOpen ? 1 : 0,
+                                 static_cast<int32_t>(st.brakeCylinderPressure)};
         if (!recorder.AfterFrame(n, ts, st.location, arrays.Panel(), arrays.Sound(), vehicle))
             arrays.Report(ts, n, res.contract);
 

@@ -21,7 +21,7 @@ using cabsignal::kChannelCount;
 struct Host {
     GuardedArray panel{0};
     GuardedArray sound{cabsignal::kSoundStop};
-    int32_t vehicle[kVehicleSlots] = {};
+    VehicleRow vehicle{};
 };
 
 template <class T>
@@ -82,7 +82,7 @@ TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
     EXPECT_TRUE(rec.Changes().empty()) << "the host's idle values (panel 0, sound stopped) are no change";
     h.panel[21] = 16;
     h.sound[2] = cabsignal::kSoundLoop;
-    h.vehicle[kBrake] = 9;
+    h.vehicle.out.brake = 9;
     EXPECT_TRUE(rec.AfterFrame(1, 0.017, 100.0, h.panel, h.sound, h.vehicle)) << "the guards are intact";
     h.sound[-1] = 7;  // written beside the array: no channel, but a broken guard
     EXPECT_FALSE(rec.AfterFrame(2, 0.033, 100.0, h.panel, h.sound, h.vehicle));
@@ -90,6 +90,56 @@ TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
     EXPECT_EQ(All(rec.Changes()), want);
     ASSERT_EQ(rec.Places().size(), 1u);
     EXPECT_EQ(rec.Places()[0].frame, 1);
+}
+
+// Each vehicle slot is logged under its own channel, several in the order of their channels
+// whatever their place in the row; the constant speed the library returns is no slot.
+TEST(ChannelRecording, EveryVehicleSlotIsLoggedUnderItsChannel) {
+    auto slot = [](VehicleRow& v, int s) -> int32_t& {
+        switch (s) {
+            case kBrake: return v.out.brake;
+            case kPower: return v.out.power;
+            case kDriverBrake: return v.driverBrake;
+            case kDriverPower: return v.driverPower;
+            case kReverser: return v.out.reverser;
+            case kDoorsOpen: return v.doorsOpen;
+            default: return v.pressure;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> slots;  // changed in the frame
+        bool constantSpeed = false;
+    } cases[] = {
+        {"the brake", {kBrake}},
+        {"the power", {kPower}},
+        {"the driver's brake", {kDriverBrake}},
+        {"the driver's power", {kDriverPower}},
+        {"the reverser", {kReverser}},
+        {"the doors", {kDoorsOpen}},
+        {"the pressure", {kPressure}},
+        {"every slot", {kBrake, kPower, kDriverBrake, kDriverPower, kReverser, kDoorsOpen, kPressure}},
+        {"the reverser and the driver's brake", {kDriverBrake, kReverser}},
+        {"the constant speed alone", {}, true},
+        {"the constant speed and the pressure", {kPressure}, true},
+    };
+    ChannelRecorder rec;
+    Host h;
+    int64_t frame = 0;
+    rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    for (const Case& c : cases) {
+        const size_t from = rec.Changes().size(), places = rec.Places().size();
+        std::vector<ChannelChange> want;
+        for (int s : c.slots) want.push_back({frame, kVehicleBase + s, slot(h.vehicle, s) += 3 + s});
+        if (c.constantSpeed) h.vehicle.out.constantSpeed += 11;
+        rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+        EXPECT_EQ(Since(rec, from), want) << c.what;
+        EXPECT_EQ(rec.Places().size(), places + (want.empty() ? 0 : 1)) << c.what;
+        ++frame;
+    }
+    const size_t from = rec.Changes().size();
+    rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    EXPECT_TRUE(Since(rec, from).empty()) << "nothing changed since";
 }
 
 EntrySet Entries(const std::vector<int>& entries) {
@@ -132,7 +182,7 @@ TEST(ChannelRecording, AFrameThatLoggedAnythingHasItsPlace) {
             rec.BeforeFrame(frame, h.panel.data(), h.sound.data());
         }
         if (c.source == kByTheFrame || c.source == kBetweenAndByTheFrame) ++h.panel[41];
-        if (c.source == kVehicle) ++h.vehicle[kPressure];
+        if (c.source == kVehicle) ++h.vehicle.pressure;
         const double time = 0.5 * static_cast<double>(frame), position = 3.0 * static_cast<double>(frame);
         rec.AfterFrame(frame, time, position, h.panel, h.sound, h.vehicle);
         EXPECT_EQ(rec.PanelChanges().All(), Entries(c.panel)) << c.what;
