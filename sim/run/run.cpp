@@ -72,16 +72,14 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
 
     const int64_t startMs = LaterMs(0, s.startTime);
     const int64_t endMs = LaterMs(startMs, s.endTime);
-    // Rounded to the nearest ms; what is rounded is never negative, so truncating it floors it.
-    const double step = s.step;
-    auto frameTime = [&](int64_t n) {
-        return startMs + static_cast<int64_t>(static_cast<double>(n) * step * 1000.0 + 0.5);
-    };
-    // Where the run ends besides its end time; NaN compares false, so no end position never ends it.
+    const FrameClock clock{startMs, s.step};
+    // Where the run ends besides its frames; NaN compares false, so no end position never ends it.
     const double endPosition = s.endPosition > 0.0 ? s.endPosition : std::numeric_limits<double>::quiet_NaN();
-    // The number of the frame that ends the run at the latest (frames are numbered from 0); the
-    // count of frames is set when the run ends, as nothing reads it before.
-    const int64_t lastFrame = (opts.maxFrames > 0 ? opts.maxFrames : std::numeric_limits<int64_t>::max()) - 1;
+    // The number of the frame that ends the run at the latest (frames are numbered from 0): the
+    // first whose clock reaches the end time, or the last one allowed. The count of frames is set
+    // when the run ends, as nothing reads it before.
+    const int64_t lastFrame = clock.FirstReaching(
+        endMs, (opts.maxFrames > 0 ? opts.maxFrames : std::numeric_limits<int64_t>::max()) - 1);
     const double startPosition = s.startPosition;
 
     res = Results{};
@@ -135,7 +133,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     ATS_VEHICLESTATE st{};
     HandleOutput out{};
     ShownFrame shown{0, 0, 0.0, st, out, panel, sound, 0, 0.0, 0.0, obs, recorder};
-    Gap gap{0, 0.0, 0.0, 0.0f, 0.0, 0.0, 0.0, 0.0f, 0, panel, lib, controls, obs};
+    Gap gap{0, 0.0, 0.0, 0.0f, 0.0, shown.time, st.location, st.speed, shown.mode, panel, lib, controls, obs};
     // The train as the conditions see it: set here for the first frame, then after each move.
     auto observeTrain = [&](double time) {
         obs.time = time;
@@ -143,7 +141,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.speed = train.Speed();
         obs.pressure = train.Pressure();
     };
-    int64_t t = frameTime(0);
+    int64_t t = clock.At(0);
     double ts = static_cast<double>(t - startMs) / 1000.0;
     observeTrain(ts);
     for (int64_t n = 0;; ++n) {
@@ -187,7 +185,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         if (extras)
             for (FrameObserver* o : onFrame) o->Frame(shown);
 
-        if (t >= endMs || st.location >= endPosition || n >= lastFrame) {
+        if (st.location >= endPosition || n >= lastFrame) {
             res.frames = n + 1;
             expectations.End(shown);
             for (FrameObserver* o : onEnd) o->End(shown);
@@ -200,7 +198,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         callsAfterFrame = lib.Calls();
 
         // Between this frame and the next: the train moves, then the route and the driver act.
-        const int64_t tn = frameTime(n + 1);
+        const int64_t tn = clock.At(n + 1);
         train.Step(static_cast<double>(tn - t) / 1000.0, out.brake, out.power, out.reverser);
         const double tns = static_cast<double>(tn - startMs) / 1000.0;
         gap.nextMs = tn;
@@ -209,10 +207,6 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         gap.speed = train.Speed();
         // What lies at the start position is passed on leaving it, even if the train first settles back.
         gap.reach = std::max(gap.position, startPosition);
-        gap.frameTime = ts;
-        gap.heldPosition = st.location;
-        gap.heldSpeed = st.speed;
-        gap.shownMode = mode;
         beacons.Route(gap);
         signals.Route(gap);
         stops.Route(gap);
