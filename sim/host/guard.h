@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,16 @@ public:
     }
     [[gnu::always_inline]] static void Leave() {
         if (--depth_ != 0) return;
+        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    // The outermost bracket as Enter and Leave make it, for a caller that never holds a bracket
+    // open around it (a frame loop's own calls): the depth it would count stays 0 throughout.
+    [[gnu::always_inline]] static void EnterOutermost(const char* call) {
+        assert(depth_ == 0);
+        call_ = call;
+        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // odd: in a call
+    }
+    [[gnu::always_inline]] static void LeaveOutermost() {
         seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 

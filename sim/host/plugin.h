@@ -44,6 +44,9 @@ public:
 #undef CABSIM_PLUGIN_DECLARE_Frame
 #undef CABSIM_PLUGIN_CALL
     HandleOutput Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
+    // The same call from a host that makes it outside any guard bracket of its own (a frame loop),
+    // whose bracket then needs no count of the depth.
+    HandleOutput ElapseOutermost(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
     // Writes out what the call log holds so far (it is otherwise written in blocks).
     void FlushLog();
     // How many calls have gone into the library so far. The library writes the host's arrays only
@@ -84,6 +87,16 @@ private:
     Guard::Enter("Elapse");
     const HandleOutput out = exports_.Elapse(state, panel, sound);
     Guard::Leave();
+    return out;
+}
+
+[[gnu::always_inline]] inline HandleOutput Plugin::ElapseOutermost(const ATS_VEHICLESTATE& state, int32_t* panel,
+                                                                   int32_t* sound) {
+    ++calls_;
+    if (log_ != nullptr) LogCall("Elapse", state, panel, sound);
+    Guard::EnterOutermost("Elapse");
+    const HandleOutput out = exports_.Elapse(state, panel, sound);
+    Guard::LeaveOutermost();
     return out;
 }
 

@@ -152,7 +152,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         Guard::Place(n, t - startMs, st.location);
         // What the event handlers wrote since the last frame, if any ran.
         if (n > 0 && lib.Calls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
-        out = lib.Elapse(st, panel, sound);
+        out = lib.ElapseOutermost(st, panel, sound);  // the loop holds no bracket open
         contract.Apply(out, ts, n, res.contract);
 
         const int32_t vehicle[kVehicleSlots] = {out.brake,        out.power,       obs.driverBrake,
