@@ -190,11 +190,16 @@ inline double VehicleModel::BrakeDecel() {
         // At rest the brakes and the rolling resistance hold the train unless the rest overcomes them.
         double a0 = std::fabs(force) <= friction ? 0.0 : force - std::copysign(friction, force);
         v1 = a0 * dt;
-    } else {
-        v1 = v0 + (force - std::copysign(friction, v0)) * dt;
+    } else if (v0 > 0.0) {
+        // Friction against the motion: copysign(friction, v0) is |friction| ahead and -|friction|
+        // backwards, and taking away -|friction| is adding |friction|, to the bit.
+        v1 = v0 + (force - std::fabs(friction)) * dt;
         // Crossing zero within the step means the train came to rest; whether it then starts to
         // roll the other way is decided from rest in the next step.
-        if ((v0 > 0.0 && v1 < 0.0) || (v0 < 0.0 && v1 > 0.0)) v1 = 0.0;
+        if (v1 < 0.0) v1 = 0.0;
+    } else {
+        v1 = v0 + (force + std::fabs(friction)) * dt;
+        if (v1 > 0.0) v1 = 0.0;
     }
     // Below what a float32 km/h can tell from zero the train is at rest.
     shown_ = static_cast<float>(v1 * 3.6);

@@ -61,6 +61,32 @@ TEST(TrainModel, BrakingToRestGivesExactlyZeroAndTheTrainStaysThere) {
     EXPECT_EQ(t.Position(), stopped);
 }
 
+// Friction works against the motion whichever way the train moves: rolling either way on the
+// level it loses the resistance's 0.01 m/s every second, and braked it comes to rest exactly, as
+// far from where it started either way, and does not start back the other way.
+TEST(TrainModel, FrictionOpposesTheMotionAheadAndBackwards) {
+    double run[2] = {0.0, 0.0};
+    for (const double kmh : {36.0, -36.0}) {
+        SCOPED_TRACE(kmh);
+        Vehicle v = TestTrain();
+        VehicleModel t(v, 1000.0, 0);
+        t.Place(1000.0, kmh);
+        Drive(t, 1.0, 0, 0, 0);
+        EXPECT_NEAR(t.Speed(), kmh - std::copysign(0.01 * 3.6, kmh), 1e-4);
+        EXPECT_EQ(t.Position() > 1000.0, kmh > 0.0);
+        Drive(t, 30.0, 7, 0, 0);
+        EXPECT_EQ(t.Speed(), 0.0f);
+        const double stopped = t.Position();
+        run[kmh < 0.0] = std::fabs(stopped - 1000.0);
+        Drive(t, 5.0, 7, 0, 0);
+        EXPECT_EQ(t.Speed(), 0.0f);
+        EXPECT_EQ(t.Position(), stopped);
+    }
+    EXPECT_NEAR(run[0], run[1], 1e-6);
+    EXPECT_GT(run[0], 50.0);  // 10 m/s, the cylinders filling for 1.4 s, then 0.95 m/s^2
+    EXPECT_LT(run[0], 90.0);
+}
+
 TEST(TrainModel, BrakePressureBuildsAndVentsAtFiniteRates) {
     Vehicle v = TestTrain();
     VehicleModel t(v, 1000.0, 0);
