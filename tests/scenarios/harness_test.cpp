@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "sim/host/plugin.h"
 #include "sim/run/driver.h"
 #include "sim/run/expectations.h"
+#include "sim/run/host_clock.h"
 #include "sim/run/recording.h"
 #include "sim/run/stations.h"
 #include "sim/scenario/condition.h"
@@ -290,6 +292,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gradient, ::testing::Values(
 // a stop still comes in the gap it is due: a station passed, the train standing short of the
 // window, standing in it before the library saw it stand, the doors' opening and closing, the
 // departure.
+// The run's last frame, found at its start, is the first whose host clock reaches the end time,
+// as walking the frames one by one finds it; or the last allowed, where none before it does.
+TEST(FrameClock, TheFirstFrameReachingTheEndIsTheOneAWalkFinds) {
+    const double steps[] = {1.0 / 60.0, 0.001, 0.02, 1.0 / 30.0, 0.1, 1.0};
+    const int64_t starts[] = {0, 21600000};
+    const int64_t ends[] = {0, 1, 16, 17, 33, 1000, 99999, 1200000};
+    const int64_t lasts[] = {0, 1, 7, 1000, std::numeric_limits<int64_t>::max() - 1};
+    for (const double step : steps)
+        for (const int64_t start : starts)
+            for (const int64_t end : ends)
+                for (const int64_t last : lasts) {
+                    const FrameClock clock{start, step};
+                    int64_t walked = 0;
+                    while (walked < last && clock.At(walked) < start + end) ++walked;
+                    EXPECT_EQ(clock.FirstReaching(start + end, last), walked)
+                        << "step " << step << ", from " << start << " ms to +" << end << " ms, last " << last;
+                }
+    // An end before the start is reached by the first frame.
+    EXPECT_EQ((FrameClock{1000, 0.02}.FirstReaching(999, 50)), 0);
+}
+
 TEST(StationStops, ActInTheGapEachStepIsDue) {
     Plugin lib;
     std::string error;
