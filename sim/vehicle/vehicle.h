@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
         x_ = position;
         v_ = kmh / 3.6;
         shown_ = static_cast<float>(v_ * 3.6);
+        held_ = false;
     }
 
     double Position() const { return x_; }
@@ -109,6 +111,12 @@ private:
     size_t head_ = 0, count_ = 0;
     double clock_ = 0.0;
     int commanded_ = 0, acting_ = 0;
+    // The last step held the train at rest, its cylinders steady and the brakes and resistance
+    // stronger than what pulls it: under the same handles the next step works out the very same
+    // forces again and holds it again, so it is skipped (a train standing at a station). Never
+    // with a brake delay, whose clock moves every step.
+    bool held_ = false;
+    int heldBrake_ = 0, heldPower_ = 0, heldReverser_ = 0;
 };
 
 inline double VehicleModel::Traction(int notch, double kmh) {
@@ -151,7 +159,14 @@ inline double VehicleModel::BrakeDecel() {
 }
 
 [[gnu::always_inline]] inline void VehicleModel::Step(double dt, int brake, int power, int reverser) {
+    // Held, the step would move the train by 0 * dt: exactly nothing for a finite dt >= 0, the
+    // position not being -0.0.
+    if (held_ && brake == heldBrake_ && power == heldPower_ && reverser == heldReverser_ && dt >= 0.0 &&
+        dt <= std::numeric_limits<double>::max())
+        return;
+    held_ = false;
     double target = TargetPressure(ActingBrake(dt, brake));
+    const bool steady = !(p_ < target) && !(p_ > target);
     if (p_ < target) p_ = std::min(target, p_ + veh_->pressureRise * dt);
     else if (p_ > target) p_ = std::max(target, p_ - veh_->pressureFall * dt);
 
@@ -188,8 +203,16 @@ inline double VehicleModel::BrakeDecel() {
     double v1;
     if (v0 == 0.0) {
         // At rest the brakes and the rolling resistance hold the train unless the rest overcomes them.
-        double a0 = std::fabs(force) <= friction ? 0.0 : force - std::copysign(friction, force);
+        const bool holds = std::fabs(force) <= friction;
+        double a0 = holds ? 0.0 : force - std::copysign(friction, force);
         v1 = a0 * dt;
+        // A step of dt > 0 adds +0.0 to the position, so that it is never -0.0 while held.
+        if (holds && steady && !delayed_ && dt > 0.0 && dt <= std::numeric_limits<double>::max()) {
+            held_ = true;
+            heldBrake_ = brake;
+            heldPower_ = power;
+            heldReverser_ = reverser;
+        }
     } else if (v0 > 0.0) {
         // Friction against the motion: copysign(friction, v0) is |friction| ahead and -|friction|
         // backwards, and taking away -|friction| is adding |friction|, to the bit.

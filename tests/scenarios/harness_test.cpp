@@ -89,6 +89,51 @@ TEST(TrainModel, FrictionOpposesTheMotionAheadAndBackwards) {
     EXPECT_LT(run[0], 90.0);
 }
 
+// A train standing under the same handles is not worked out again; what it then does must be what
+// a train worked out afresh every step does, to the bit, whatever the vehicle and whenever the
+// handles change. The fresh one is put back where it stands before each step at rest, which
+// forgets that it stood.
+TEST(TrainModel, ATrainStandingUnderTheSameHandlesMovesAsOneWorkedOutEveryStep) {
+    struct Case {
+        const char* what;
+        double gradient, load, adhesion, delay;
+    } cases[] = {
+        {"level", 0.0, 1.0, 0.0, 0.0},
+        {"on a climb", 25.0, 1.0, 0.0, 0.0},
+        {"down a slope", -30.0, 1.0, 0.0, 0.0},
+        {"loaded, on a climb", 25.0, 2.0, 0.0, 0.0},
+        {"on poor rails", 25.0, 1.0, 0.1, 0.0},
+        {"with a brake delay", 25.0, 1.0, 0.0, 0.5},
+    };
+    // (seconds, brake, power, reverser): standing braked, the brake eased in two steps, rolling
+    // back or on, powering away, braking to rest and standing again.
+    const struct Handles {
+        double seconds;
+        int brake, power, reverser;
+    } script[] = {{3.0, 4, 0, 1}, {2.0, 2, 0, 1}, {2.0, 1, 0, 1}, {3.0, 0, 0, 1}, {3.0, 0, 2, 1},
+                  {3.0, 0, 2, -1}, {20.0, 8, 0, 1}, {2.0, 8, 0, 1}, {2.0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vehicle v = TestTrain();
+        v.gradientFrom = {0.0};
+        v.gradient = {c.gradient};
+        v.load = c.load;
+        v.adhesion = c.adhesion;
+        v.brakeDelay = c.delay;
+        VehicleModel held(v, 1000.0, 4), fresh(v, 1000.0, 4);
+        int step = 0;
+        for (const Handles& h : script)
+            for (int i = 0; i < static_cast<int>(std::lround(h.seconds / kStep)); ++i, ++step) {
+                if (fresh.Speed() == 0.0f) fresh.Place(fresh.Position(), 0.0);
+                held.Step(kStep, h.brake, h.power, h.reverser);
+                fresh.Step(kStep, h.brake, h.power, h.reverser);
+                ASSERT_EQ(held.Position(), fresh.Position()) << "step " << step;
+                ASSERT_EQ(held.Speed(), fresh.Speed()) << "step " << step;
+                ASSERT_EQ(held.Pressure(), fresh.Pressure()) << "step " << step;
+            }
+    }
+}
+
 TEST(TrainModel, BrakePressureBuildsAndVentsAtFiniteRates) {
     Vehicle v = TestTrain();
     VehicleModel t(v, 1000.0, 0);
