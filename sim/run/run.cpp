@@ -125,7 +125,6 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
 
     // Most runs add none: one test then passes both lists by.
     const bool extras = !onFrame.empty() || !onAct.empty();
-    uint64_t callsAfterFrame = 0;
     // What the cab shows, read off the panel; again only where a frame changed it.
     ShownPanel cab(recorder.Current());
     // What a frame passes on: built once, as they hold references; each frame fills in its values.
@@ -141,6 +140,9 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.speed = train.Speed();
         obs.pressure = train.Pressure();
     };
+    // The count of calls besides the frames' after the last frame; the first frame, having none
+    // before it, takes the count as it stands.
+    uint64_t callsAfterFrame = lib.EventCalls();
     int64_t t = clock.At(0);
     double ts = static_cast<double>(t - startMs) / 1000.0;
     observeTrain(ts);
@@ -151,7 +153,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         st.brakeCylinderPressure = train.Pressure();
         Guard::Place(n, t - startMs, st.location);
         // What the event handlers wrote since the last frame, if any ran.
-        if (n > 0 && lib.Calls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
+        if (lib.EventCalls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
         out = lib.ElapseOutermost(st, panel, sound);  // the loop holds no bracket open
         contract.Apply(out, ts, n, res.contract);
 
@@ -195,7 +197,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             break;
         }
         recorder.TakeTriggers(n + 1, sound);
-        callsAfterFrame = lib.Calls();
+        callsAfterFrame = lib.EventCalls();
 
         // Between this frame and the next: the train moves, then the route and the driver act.
         const int64_t tn = clock.At(n + 1);
