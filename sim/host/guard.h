@@ -60,6 +60,19 @@ public:
         frame_ = frame;
         timeMs_ = timeMs;
         position_ = position;
+        followed_ = nullptr;
+    }
+    // The same, read from where a frame loop keeps them when a fault is reported instead of
+    // stored for every frame; until the next Place. Every call into the library finds them in
+    // memory, as a call may read anything whose address the host has handed out.
+    struct Followed {
+        const int64_t* frame;
+        const int64_t* timeMs;
+        const double* position;
+    };
+    static void Follow(const Followed& where) {
+        followedAt_ = where;
+        followed_ = &followedAt_;
     }
 
     // The line of a call log being replayed (-1: none), named in a fault's message.
@@ -89,6 +102,8 @@ private:
     static inline volatile int64_t frame_ = -1;
     static inline volatile int64_t timeMs_ = 0;
     static inline volatile double position_ = 0.0;
+    static inline Followed followedAt_{};
+    static inline const Followed* volatile followed_ = nullptr;
     static inline volatile int64_t logLine_ = -1;
 };
 

@@ -131,7 +131,18 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     // The state's reserved entries stay 0.
     ATS_VEHICLESTATE st{};
     HandleOutput out{};
-    ShownFrame shown{0, 0, 0.0, st, out, panel, sound, 0, 0.0, 0.0, obs, recorder};
+    ShownFrame shown{-1, 0, 0.0, st, out, panel, sound, 0, 0.0, 0.0, obs, recorder};
+    // The guard reads where the run stands off the frame itself (-1 until the first, as placed
+    // above), and keeps the last frame's place once the loop is over.
+    struct FollowedPlace {
+        const ShownFrame& f;
+        explicit FollowedPlace(const ShownFrame& shown) : f(shown) {
+            Guard::Follow({&f.number, &f.elapsedMs, &f.state.location});
+        }
+        ~FollowedPlace() { Guard::Place(f.number, f.elapsedMs, f.state.location); }
+        FollowedPlace(const FollowedPlace&) = delete;
+        FollowedPlace& operator=(const FollowedPlace&) = delete;
+    } const followedPlace(shown);
     Gap gap{0, 0.0, 0.0, 0.0f, 0.0, shown.time, st.location, st.speed, shown.mode, panel, lib, controls, obs};
     // The train as the conditions see it: set here for the first frame, then after each move.
     auto observeTrain = [&](double time) {
@@ -151,7 +162,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         st.speed = train.Speed();
         st.time = static_cast<int32_t>(t);
         st.brakeCylinderPressure = train.Pressure();
-        Guard::Place(n, t - startMs, st.location);
+        shown.number = n;
+        shown.elapsedMs = t - startMs;
         // What the event handlers wrote since the last frame, if any ran.
         if (lib.EventCalls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
         out = lib.ElapseOutermost(st, panel, sound);  // the loop holds no bracket open
@@ -174,8 +186,6 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.mode = mode;
         obs.permitted = permitted;
         obs.drops = drops;
-        shown.number = n;
-        shown.elapsedMs = t - startMs;
         shown.time = ts;
         shown.mode = mode;
         shown.permitted = permitted;
