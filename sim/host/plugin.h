@@ -49,10 +49,11 @@ public:
     HandleOutput ElapseOutermost(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
     // Writes out what the call log holds so far (it is otherwise written in blocks).
     void FlushLog();
-    // How many calls other than the frame's (Elapse) have gone into the library so far. The library
-    // writes the host's arrays only inside a call, so a host that sees the same count again after a
-    // frame knows that nothing but the frames' own calls touched them.
+    // How many calls other than the frame's (Elapse) have gone into the library since the count was
+    // last reset. The library writes the host's arrays only inside a call, so a host that resets it
+    // after a frame and finds none before the next knows that only the frames touched them.
     uint64_t EventCalls() const { return eventCalls_; }
+    void ResetEventCalls() { eventCalls_ = 0; }
 
 private:
     // The call log goes through one buffer that is written out in blocks; what is not yet written

@@ -15,14 +15,14 @@ inline int64_t LaterMs(int64_t ms, double seconds) {
     return ms + static_cast<int64_t>(std::llround(add));
 }
 
-// The host clock of frame n (from 0) of a run that starts at `startMs` and steps `step` s.
+// The host clock of frame n (from 0) of a run that starts at `startMs` and steps `step` s, and
+// its ms since the start.
 struct FrameClock {
     int64_t startMs;
     double step;
     // Rounded to the nearest ms; what is rounded is never negative, so truncating it floors it.
-    int64_t At(int64_t n) const {
-        return startMs + static_cast<int64_t>(static_cast<double>(n) * step * 1000.0 + 0.5);
-    }
+    int64_t Offset(int64_t n) const { return static_cast<int64_t>(static_cast<double>(n) * step * 1000.0 + 0.5); }
+    int64_t At(int64_t n) const { return startMs + Offset(n); }
     // The first frame, at most `last`, whose clock reaches `endMs`; `last` if none before it does.
     // At() never decreases with n (each rounding is monotone), so the frames before it all fall
     // short and a run can stop there by its number alone.

@@ -143,7 +143,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         FollowedPlace(const FollowedPlace&) = delete;
         FollowedPlace& operator=(const FollowedPlace&) = delete;
     } const followedPlace(shown);
-    Gap gap{0, 0.0, 0.0, 0.0f, 0.0, shown.time, st.location, st.speed, shown.mode, panel, lib, controls, obs};
+    // The next frame's host clock is where the last gap left it: the first frame's to begin with.
+    Gap gap{clock.At(0), 0.0, 0.0, 0.0f, 0.0, shown.time, st.location, st.speed, shown.mode, panel, lib, controls, obs};
     // The train as the conditions see it: set here for the first frame, then after each move.
     auto observeTrain = [&](double time) {
         obs.time = time;
@@ -151,23 +152,28 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.speed = train.Speed();
         obs.pressure = train.Pressure();
     };
-    // The count of calls besides the frames' after the last frame; the first frame, having none
-    // before it, takes the count as it stands.
-    uint64_t callsAfterFrame = lib.EventCalls();
-    int64_t t = clock.At(0);
-    double ts = static_cast<double>(t - startMs) / 1000.0;
-    observeTrain(ts);
+    // The calls besides the frames' are counted from the end of each frame; the first frame has
+    // none before it.
+    lib.ResetEventCalls();
+    // The frame's clock, ms and s since the start, is kept where the frame shows it: each gap
+    // leaves the next frame's there once it is over.
+    shown.elapsedMs = gap.nextMs - startMs;
+    shown.time = static_cast<double>(shown.elapsedMs) / 1000.0;
+    observeTrain(shown.time);
     for (int64_t n = 0;; ++n) {
         st.location = train.Position();
         st.speed = train.Speed();
-        st.time = static_cast<int32_t>(t);
+        st.time = static_cast<int32_t>(gap.nextMs);
         st.brakeCylinderPressure = train.Pressure();
         shown.number = n;
-        shown.elapsedMs = t - startMs;
+        const double ts = shown.time;
         // What the event handlers wrote since the last frame, if any ran.
-        if (lib.EventCalls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
+        if (lib.EventCalls() != 0) recorder.BeforeFrame(n, panel, sound);
         out = lib.ElapseOutermost(st, panel, sound);  // the loop holds no bracket open
         contract.Apply(out, ts, n, res.contract);
+        obs.brake = out.brake;
+        obs.power = out.power;
+        obs.reverser = out.reverser;
 
         const int32_t vehicle[kVehicleSlots] = {out.brake,        out.power,       obs.driverBrake,
                                                 obs.driverPower,  out.reverser,    obs.doorsOpen ? 1 : 0,
@@ -180,13 +186,9 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         const int mode = cab.Mode();
         const double permitted = cab.Permitted(), target = cab.Target();
         const int drops = cab.Drops();
-        obs.brake = out.brake;
-        obs.power = out.power;
-        obs.reverser = out.reverser;
         obs.mode = mode;
         obs.permitted = permitted;
         obs.drops = drops;
-        shown.time = ts;
         shown.mode = mode;
         shown.permitted = permitted;
         shown.target = target;
@@ -207,13 +209,13 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             break;
         }
         recorder.TakeTriggers(n + 1, sound);
-        callsAfterFrame = lib.EventCalls();
+        lib.ResetEventCalls();
 
         // Between this frame and the next: the train moves, then the route and the driver act.
-        const int64_t tn = clock.At(n + 1);
-        train.Step(static_cast<double>(tn - t) / 1000.0, out.brake, out.power, out.reverser);
-        const double tns = static_cast<double>(tn - startMs) / 1000.0;
-        gap.nextMs = tn;
+        const int64_t elapsedNext = clock.Offset(n + 1);
+        train.Step(static_cast<double>(elapsedNext - shown.elapsedMs) / 1000.0, out.brake, out.power, out.reverser);
+        const double tns = static_cast<double>(elapsedNext) / 1000.0;
+        gap.nextMs = startMs + elapsedNext;
         gap.time = tns;
         gap.position = train.Position();
         gap.speed = train.Speed();
@@ -228,8 +230,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         script.Act(gap);
         if (extras)
             for (FrameObserver* o : onAct) o->Act(gap);
-        t = tn;  // the next frame's host clock
-        ts = tns;
+        shown.elapsedMs = elapsedNext;
+        shown.time = tns;
     }
     lib.Dispose();
     contract.Finish(res.contract);
