@@ -111,10 +111,10 @@ private:
     size_t head_ = 0, count_ = 0;
     double clock_ = 0.0;
     int commanded_ = 0, acting_ = 0;
-    // The last step held the train at rest, its cylinders steady and the brakes and resistance
-    // stronger than what pulls it: under the same handles the next step works out the very same
-    // forces again and holds it again, so it is skipped (a train standing at a station). Never
-    // with a brake delay, whose clock moves every step.
+    // The last step held the train at rest, its cylinders at the handle's pressure and the brakes
+    // and resistance stronger than what pulls it: under the same handles the next step works out
+    // the very same forces again and holds it again, so it is skipped (a train standing at a
+    // station). Never with a brake delay, whose clock moves every step.
     bool held_ = false;
     int heldBrake_ = 0, heldPower_ = 0, heldReverser_ = 0;
 };
@@ -166,7 +166,6 @@ inline double VehicleModel::BrakeDecel() {
         return;
     held_ = false;
     double target = TargetPressure(ActingBrake(dt, brake));
-    const bool steady = !(p_ < target) && !(p_ > target);
     if (p_ < target) p_ = std::min(target, p_ + veh_->pressureRise * dt);
     else if (p_ > target) p_ = std::max(target, p_ - veh_->pressureFall * dt);
 
@@ -201,25 +200,27 @@ inline double VehicleModel::BrakeDecel() {
 
     double v0 = v_;
     double v1;
-    if (v0 == 0.0) {
-        // At rest the brakes and the rolling resistance hold the train unless the rest overcomes them.
-        const bool holds = std::fabs(force) <= friction;
-        double a0 = holds ? 0.0 : force - std::copysign(friction, force);
-        v1 = a0 * dt;
-        // A step of dt > 0 adds +0.0 to the position, so that it is never -0.0 while held.
-        if (holds && steady && !delayed_ && dt > 0.0 && dt <= std::numeric_limits<double>::max()) {
-            held_ = true;
-            heldBrake_ = brake;
-            heldPower_ = power;
-            heldReverser_ = reverser;
-        }
-    } else if (v0 > 0.0) {
+    // Ahead first, the commonest; what is neither ahead nor at rest (NaN too) is backwards.
+    if (v0 > 0.0) {
         // Friction against the motion: copysign(friction, v0) is |friction| ahead and -|friction|
         // backwards, and taking away -|friction| is adding |friction|, to the bit.
         v1 = v0 + (force - std::fabs(friction)) * dt;
         // Crossing zero within the step means the train came to rest; whether it then starts to
         // roll the other way is decided from rest in the next step.
         if (v1 < 0.0) v1 = 0.0;
+    } else if (v0 == 0.0) {
+        // At rest the brakes and the rolling resistance hold the train unless the rest overcomes them.
+        const bool holds = std::fabs(force) <= friction;
+        double a0 = holds ? 0.0 : force - std::copysign(friction, force);
+        v1 = a0 * dt;
+        // The cylinders at their target, the next step works out these very forces. A step of
+        // dt > 0 adds +0.0 to the position, so that it is never -0.0 while held.
+        if (holds && p_ == target && !delayed_ && dt > 0.0 && dt <= std::numeric_limits<double>::max()) {
+            held_ = true;
+            heldBrake_ = brake;
+            heldPower_ = power;
+            heldReverser_ = reverser;
+        }
     } else {
         v1 = v0 + (force + std::fabs(friction)) * dt;
         if (v1 > 0.0) v1 = 0.0;
