@@ -174,7 +174,8 @@ inline double VehicleModel::BrakeDecel() {
     double drive = 0.0;
     if (brake <= 0) {
         const int direction = reverser > 0 ? 1 : (reverser < 0 ? -1 : 0);
-        drive = Traction(power, kmh) * direction;
+        if (power > 0) drive = Traction(power, kmh) * direction;
+        else if (direction < 0) drive = -0.0;  // no notch pulls with 0.0 * -1
     }
     double braking = BrakeDecel();
     // A heavier train gets less from the same forces; the rail takes no more than its adhesion.
