@@ -164,7 +164,6 @@ inline double VehicleModel::BrakeDecel() {
     if (held_ && brake == heldBrake_ && power == heldPower_ && reverser == heldReverser_ && dt >= 0.0 &&
         dt <= std::numeric_limits<double>::max())
         return;
-    held_ = false;
     double target = TargetPressure(ActingBrake(dt, brake));
     if (p_ < target) p_ = std::min(target, p_ + veh_->pressureRise * dt);
     else if (p_ > target) p_ = std::max(target, p_ - veh_->pressureFall * dt);
@@ -215,9 +214,10 @@ inline double VehicleModel::BrakeDecel() {
         double a0 = holds ? 0.0 : force - std::copysign(friction, force);
         v1 = a0 * dt;
         // The cylinders at their target, the next step works out these very forces. A step of
-        // dt > 0 adds +0.0 to the position, so that it is never -0.0 while held.
-        if (holds && p_ == target && !delayed_ && dt > 0.0 && dt <= std::numeric_limits<double>::max()) {
-            held_ = true;
+        // dt > 0 adds +0.0 to the position, so that it is never -0.0 while held. Only a train at
+        // rest is ever held, so a moving one has nothing to let go.
+        held_ = holds && p_ == target && !delayed_ && dt > 0.0 && dt <= std::numeric_limits<double>::max();
+        if (held_) {
             heldBrake_ = brake;
             heldPower_ = power;
             heldReverser_ = reverser;
