@@ -405,7 +405,12 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
         std::string err;
         ASSERT_TRUE(conds[i].Parse(texts[i], err)) << err;
     }
-    ConditionWatch holds, misses;
+    int32_t panel[256] = {};
+    int32_t sound[256] = {};
+    Observation o;
+    o.panel = panel;
+    o.sound = sound;
+    ConditionWatch holds(o), misses(o);
     for (const Condition& c : conds) holds.Add(c);
     std::vector<bool> dropped(conds.size(), false);
     const Condition::Miss far{1 << 30, 0.0};
@@ -416,11 +421,6 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
     std::vector<Seen> seen;
     for (const Condition& c : conds) seen.push_back({misses.Add(c), far});
 
-    int32_t panel[256] = {};
-    int32_t sound[256] = {};
-    Observation o;
-    o.panel = panel;
-    o.sound = sound;
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
@@ -452,8 +452,8 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
             holds.Drop(3);
             dropped[0] = dropped[3] = true;
         }
-        const bool anyHoldsStale = holds.Begin(o);
-        const bool anyMissStale = misses.Begin(o);
+        const bool anyHoldsStale = holds.Begin();
+        const bool anyMissStale = misses.Begin();
         const bool midway = next(10) == 0;
         for (size_t i = 0; i < conds.size(); ++i) {
             if (midway && i == conds.size() / 2) {
@@ -519,14 +519,14 @@ TEST(Conditions, ExpectationsAlongARunMatchEveryFrameEvaluatedAfresh) {
     };
     parse(seen, e.seen);
     parse(never, e.never);
-    Results res;
-    ExpectationWatch watch(e, res);
-
     int32_t panel[256] = {};
     int32_t sound[256] = {};
     Observation o;
     o.panel = panel;
     o.sound = sound;
+    Results res;
+    ExpectationWatch watch(e, o, res);
+
     o.permitted = std::nan("");
     const ATS_VEHICLESTATE state{};
     const HandleOutput out{};
