@@ -222,9 +222,9 @@ private:
     size_t QuantityOf(Quantity q);
     uint64_t BitOf(size_t quantity) const { return quantity < kOwnBits ? uint64_t{1} << quantity : kShared; }
 
-    // A guarded integer quantity as Begin reads it: where the observation keeps it, and its range,
-    // the values v with v - low (unsigned, wrapping) up to span.
-    // The integer fields and the panel and sound entries.
+    // A guarded integer quantity (a field, the doors, a panel or sound entry) as Begin reads it:
+    // where the observation keeps it, and its range, the values v with v - low (unsigned,
+    // wrapping) up to span.
     struct IntRead {
         const int32_t* at;
         uint32_t low, span;
