@@ -167,15 +167,17 @@ void Guard::Fault(const char* what) {
         l.Add(call_ != nullptr ? call_ : "none");
         l.Add(")");
     }
-    if (frame_ == -1) {
+    const Followed* const followed = followed_;
+    const int64_t frame = followed != nullptr ? *followed->frame : frame_;
+    if (frame == -1) {
         l.Add(", before the first frame");
-    } else if (frame_ >= 0) {
+    } else if (frame >= 0) {
         l.Add(", at ");
-        l.Fixed(static_cast<double>(timeMs_) / 1000.0, 3);
+        l.Fixed(static_cast<double>(followed != nullptr ? *followed->timeMs : timeMs_) / 1000.0, 3);
         l.Add(" s, frame ");
-        l.Int(frame_);
+        l.Int(frame);
         l.Add(", position ");
-        l.Fixed(position_, 1);
+        l.Fixed(followed != nullptr ? *followed->position : position_, 1);
         l.Add(" m");
     }
     if (logLine_ >= 0) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +42,16 @@ public:
         if (--depth_ != 0) return;
         seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
+    // The outermost bracket as Enter and Leave make it, for a caller that never holds a bracket
+    // open around it (a frame loop's own calls): the depth it would count stays 0 throughout.
+    [[gnu::always_inline]] static void EnterOutermost(const char* call) {
+        assert(depth_ == 0);
+        call_ = call;
+        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // odd: in a call
+    }
+    [[gnu::always_inline]] static void LeaveOutermost() {
+        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 
     // Where the run stands: the last frame (-1 before the first), its time and the position.
     // kNoPlace: a host without frames, whose call texts say where it stands.
@@ -49,6 +60,19 @@ public:
         frame_ = frame;
         timeMs_ = timeMs;
         position_ = position;
+        followed_ = nullptr;
+    }
+    // The same, read from where a frame loop keeps them when a fault is reported instead of
+    // stored for every frame; until the next Place. Every call into the library finds them in
+    // memory, as a call may read anything whose address the host has handed out.
+    struct Followed {
+        const int64_t* frame;
+        const int64_t* timeMs;
+        const double* position;
+    };
+    static void Follow(const Followed& where) {
+        followedAt_ = where;
+        followed_ = &followedAt_;
     }
 
     // The line of a call log being replayed (-1: none), named in a fault's message.
@@ -78,6 +102,8 @@ private:
     static inline volatile int64_t frame_ = -1;
     static inline volatile int64_t timeMs_ = 0;
     static inline volatile double position_ = 0.0;
+    static inline Followed followedAt_{};
+    static inline const Followed* volatile followed_ = nullptr;
     static inline volatile int64_t logLine_ = -1;
 };
 

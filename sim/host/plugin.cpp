@@ -131,7 +131,7 @@ void Plugin::LogCall(const char* name, const ATS_BEACONDATA& b) {
 #define CABSIM_PLUGIN_DEFINE_Beacon CABSIM_PLUGIN_DEFINE
 #define CABSIM_PLUGIN_DEFINE(name, result, arguments)                            \
     result Plugin::name CABSIGNAL_PARAMS(arguments) {                            \
-        ++calls_;                                                                \
+        ++eventCalls_;                                                           \
         if (log_ != nullptr) LogCall(#name CABSIM_LOG_ARGS_##arguments);         \
         const FlushAfter flush(*this, std::string_view(#name) == "Dispose");     \
         InLibrary in(#name);                                                     \

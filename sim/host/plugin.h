@@ -44,11 +44,16 @@ public:
 #undef CABSIM_PLUGIN_DECLARE_Frame
 #undef CABSIM_PLUGIN_CALL
     HandleOutput Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
+    // The same call from a host that makes it outside any guard bracket of its own (a frame loop),
+    // whose bracket then needs no count of the depth.
+    HandleOutput ElapseOutermost(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
     // Writes out what the call log holds so far (it is otherwise written in blocks).
     void FlushLog();
-    // How many calls have gone into the library so far. The library writes the host's arrays only
-    // inside a call, so a host that sees the same count again knows its arrays are as it left them.
-    uint64_t Calls() const { return calls_; }
+    // How many calls other than the frame's (Elapse) have gone into the library since the count was
+    // last reset. The library writes the host's arrays only inside a call, so a host that resets it
+    // after a frame and finds none before the next knows that only the frames touched them.
+    uint64_t EventCalls() const { return eventCalls_; }
+    void ResetEventCalls() { eventCalls_ = 0; }
 
 private:
     // The call log goes through one buffer that is written out in blocks; what is not yet written
@@ -68,7 +73,7 @@ private:
     static constexpr size_t kLogLine = 512;  // longer than any line the log has
     char logBuf_[kLogBlock + kLogLine];
     size_t logLen_ = 0;
-    uint64_t calls_ = 0;
+    uint64_t eventCalls_ = 0;
     const int32_t* buffers_[8] = {};  // host buffers seen so far, numbered 1.. in the log
 
     struct Exports {
@@ -79,11 +84,19 @@ private:
 };
 
 [[gnu::always_inline]] inline HandleOutput Plugin::Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound) {
-    ++calls_;
     if (log_ != nullptr) LogCall("Elapse", state, panel, sound);
     Guard::Enter("Elapse");
     const HandleOutput out = exports_.Elapse(state, panel, sound);
     Guard::Leave();
+    return out;
+}
+
+[[gnu::always_inline]] inline HandleOutput Plugin::ElapseOutermost(const ATS_VEHICLESTATE& state, int32_t* panel,
+                                                                   int32_t* sound) {
+    if (log_ != nullptr) LogCall("Elapse", state, panel, sound);
+    Guard::EnterOutermost("Elapse");
+    const HandleOutput out = exports_.Elapse(state, panel, sound);
+    Guard::LeaveOutermost();
     return out;
 }
 

@@ -30,17 +30,18 @@ struct ShownFrame {
     const ChannelRecorder& recorded;  // every channel change up to this frame
 };
 
-// Between a frame and the next, after the train moved.
+// Between a frame and the next, after the train moved. What the last frame saw is read through
+// references to the frame's own values: a gap seldom asks for it, and a frame then fills each once.
 struct Gap {
     int64_t nextMs;        // host clock of the next frame
     double time;           // s since the start, at the next frame
     double position;       // m
     float speed;           // km/h as the host will report it
     double reach;          // m: what lies up to here has been passed (never less than the start)
-    double frameTime;      // s since the start, at the last frame
-    double heldPosition;   // m: where the library last saw the train
-    float heldSpeed;       // km/h: the speed it last saw
-    int shownMode;         // major mode the last frame showed
+    const double& frameTime;     // s since the start, at the last frame
+    const double& heldPosition;  // m: where the library last saw the train
+    const float& heldSpeed;      // km/h: the speed it last saw
+    const int& shownMode;        // major mode the last frame showed
     const int32_t* panel;  // as the last frame left it
     Plugin& lib;           // the route's calls
     Controls& controls;    // the driver's handles, keys and the doors

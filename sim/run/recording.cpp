@@ -54,10 +54,13 @@ uint32_t differing::Portable(const int32_t* held, const int32_t* panel, const in
 namespace {
 
 #if CABSIM_WIDE_X86
-// Bit v * 8 + lane set where lane `lane` of d is 0, that is where the entry did not change.
-CABSIM_WIDE_AVX2 inline uint32_t Same(__m256i d, int v) {
-    const __m256i zero = _mm256_cmpeq_epi32(d, _mm256_setzero_si256());
-    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(zero))) << (v * wide::kLanes);
+// Bit i set where entry i of a group changed, from the group's four vectors of differences.
+// Packing to bytes keeps a nonzero difference nonzero (signed saturation), but interleaves the
+// vectors' halves: the permutation puts the 4-entry pieces back in entry order.
+CABSIM_WIDE_AVX2 inline uint32_t Changed(__m256i d0, __m256i d1, __m256i d2, __m256i d3) {
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(d0, d1), _mm256_packs_epi32(d2, d3));
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ordered, _mm256_setzero_si256())));
 }
 
 // The groups of `now` that differ, as bits from `first`. Four named vectors rather than an array:
@@ -75,7 +78,7 @@ CABSIM_WIDE_AVX2 inline uint32_t GroupsAvx2(const int32_t* held, const int32_t* 
         const __m256i d3 = _mm256_xor_si256(wide::Load256(h + 24), wide::Load256(n + 24));
         const __m256i any = _mm256_or_si256(_mm256_or_si256(d0, d1), _mm256_or_si256(d2, d3));
         if (_mm256_testz_si256(any, any)) continue;
-        entries[first + g] = ~(Same(d0, 0) | Same(d1, 1) | Same(d2, 2) | Same(d3, 3));
+        entries[first + g] = Changed(d0, d1, d2, d3);
         groups |= 1u << (first + g);
     }
     return groups;

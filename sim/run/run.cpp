@@ -72,16 +72,14 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
 
     const int64_t startMs = LaterMs(0, s.startTime);
     const int64_t endMs = LaterMs(startMs, s.endTime);
-    // Rounded to the nearest ms; what is rounded is never negative, so truncating it floors it.
-    const double step = s.step;
-    auto frameTime = [&](int64_t n) {
-        return startMs + static_cast<int64_t>(static_cast<double>(n) * step * 1000.0 + 0.5);
-    };
-    // Where the run ends besides its end time; NaN compares false, so no end position never ends it.
+    const FrameClock clock{startMs, s.step};
+    // Where the run ends besides its frames; NaN compares false, so no end position never ends it.
     const double endPosition = s.endPosition > 0.0 ? s.endPosition : std::numeric_limits<double>::quiet_NaN();
-    // The number of the frame that ends the run at the latest (frames are numbered from 0); the
-    // count of frames is set when the run ends, as nothing reads it before.
-    const int64_t lastFrame = (opts.maxFrames > 0 ? opts.maxFrames : std::numeric_limits<int64_t>::max()) - 1;
+    // The number of the frame that ends the run at the latest (frames are numbered from 0): the
+    // first whose clock reaches the end time, or the last one allowed. The count of frames is set
+    // when the run ends, as nothing reads it before.
+    const int64_t lastFrame = clock.FirstReaching(
+        endMs, (opts.maxFrames > 0 ? opts.maxFrames : std::numeric_limits<int64_t>::max()) - 1);
     const double startPosition = s.startPosition;
 
     res = Results{};
@@ -127,15 +125,26 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
 
     // Most runs add none: one test then passes both lists by.
     const bool extras = !onFrame.empty() || !onAct.empty();
-    uint64_t callsAfterFrame = 0;
     // What the cab shows, read off the panel; again only where a frame changed it.
     ShownPanel cab(recorder.Current());
     // What a frame passes on: built once, as they hold references; each frame fills in its values.
     // The state's reserved entries stay 0.
     ATS_VEHICLESTATE st{};
     HandleOutput out{};
-    ShownFrame shown{0, 0, 0.0, st, out, panel, sound, 0, 0.0, 0.0, obs, recorder};
-    Gap gap{0, 0.0, 0.0, 0.0f, 0.0, 0.0, 0.0, 0.0f, 0, panel, lib, controls, obs};
+    ShownFrame shown{-1, 0, 0.0, st, out, panel, sound, 0, 0.0, 0.0, obs, recorder};
+    // The guard reads where the run stands off the frame itself (-1 until the first, as placed
+    // above), and keeps the last frame's place once the loop is over.
+    struct FollowedPlace {
+        const ShownFrame& f;
+        explicit FollowedPlace(const ShownFrame& shown) : f(shown) {
+            Guard::Follow({&f.number, &f.elapsedMs, &f.state.location});
+        }
+        ~FollowedPlace() { Guard::Place(f.number, f.elapsedMs, f.state.location); }
+        FollowedPlace(const FollowedPlace&) = delete;
+        FollowedPlace& operator=(const FollowedPlace&) = delete;
+    } const followedPlace(shown);
+    // The next frame's host clock is where the last gap left it: the first frame's to begin with.
+    Gap gap{clock.At(0), 0.0, 0.0, 0.0f, 0.0, shown.time, st.location, st.speed, shown.mode, panel, lib, controls, obs};
     // The train as the conditions see it: set here for the first frame, then after each move.
     auto observeTrain = [&](double time) {
         obs.time = time;
@@ -143,19 +152,28 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.speed = train.Speed();
         obs.pressure = train.Pressure();
     };
-    int64_t t = frameTime(0);
-    double ts = static_cast<double>(t - startMs) / 1000.0;
-    observeTrain(ts);
+    // The calls besides the frames' are counted from the end of each frame; the first frame has
+    // none before it.
+    lib.ResetEventCalls();
+    // The frame's clock, ms and s since the start, is kept where the frame shows it: each gap
+    // leaves the next frame's there once it is over.
+    shown.elapsedMs = gap.nextMs - startMs;
+    shown.time = static_cast<double>(shown.elapsedMs) / 1000.0;
+    observeTrain(shown.time);
     for (int64_t n = 0;; ++n) {
         st.location = train.Position();
         st.speed = train.Speed();
-        st.time = static_cast<int32_t>(t);
+        st.time = static_cast<int32_t>(gap.nextMs);
         st.brakeCylinderPressure = train.Pressure();
-        Guard::Place(n, t - startMs, st.location);
+        shown.number = n;
+        const double ts = shown.time;
         // What the event handlers wrote since the last frame, if any ran.
-        if (n > 0 && lib.Calls() != callsAfterFrame) recorder.BeforeFrame(n, panel, sound);
-        out = lib.Elapse(st, panel, sound);
+        if (lib.EventCalls() != 0) recorder.BeforeFrame(n, panel, sound);
+        out = lib.ElapseOutermost(st, panel, sound);  // the loop holds no bracket open
         contract.Apply(out, ts, n, res.contract);
+        obs.brake = out.brake;
+        obs.power = out.power;
+        obs.reverser = out.reverser;
 
         const int32_t vehicle[kVehicleSlots] = {out.brake,        out.power,       obs.driverBrake,
                                                 obs.driverPower,  out.reverser,    obs.doorsOpen ? 1 : 0,
@@ -168,15 +186,9 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         const int mode = cab.Mode();
         const double permitted = cab.Permitted(), target = cab.Target();
         const int drops = cab.Drops();
-        obs.brake = out.brake;
-        obs.power = out.power;
-        obs.reverser = out.reverser;
         obs.mode = mode;
         obs.permitted = permitted;
         obs.drops = drops;
-        shown.number = n;
-        shown.elapsedMs = t - startMs;
-        shown.time = ts;
         shown.mode = mode;
         shown.permitted = permitted;
         shown.target = target;
@@ -187,7 +199,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         if (extras)
             for (FrameObserver* o : onFrame) o->Frame(shown);
 
-        if (t >= endMs || st.location >= endPosition || n >= lastFrame) {
+        if (st.location >= endPosition || n >= lastFrame) {
             res.frames = n + 1;
             expectations.End(shown);
             for (FrameObserver* o : onEnd) o->End(shown);
@@ -197,22 +209,18 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
             break;
         }
         recorder.TakeTriggers(n + 1, sound);
-        callsAfterFrame = lib.Calls();
+        lib.ResetEventCalls();
 
         // Between this frame and the next: the train moves, then the route and the driver act.
-        const int64_t tn = frameTime(n + 1);
-        train.Step(static_cast<double>(tn - t) / 1000.0, out.brake, out.power, out.reverser);
-        const double tns = static_cast<double>(tn - startMs) / 1000.0;
-        gap.nextMs = tn;
+        const int64_t elapsedNext = clock.Offset(n + 1);
+        train.Step(static_cast<double>(elapsedNext - shown.elapsedMs) / 1000.0, out.brake, out.power, out.reverser);
+        const double tns = static_cast<double>(elapsedNext) / 1000.0;
+        gap.nextMs = startMs + elapsedNext;
         gap.time = tns;
         gap.position = train.Position();
         gap.speed = train.Speed();
         // What lies at the start position is passed on leaving it, even if the train first settles back.
         gap.reach = std::max(gap.position, startPosition);
-        gap.frameTime = ts;
-        gap.heldPosition = st.location;
-        gap.heldSpeed = st.speed;
-        gap.shownMode = mode;
         beacons.Route(gap);
         signals.Route(gap);
         stops.Route(gap);
@@ -222,8 +230,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         script.Act(gap);
         if (extras)
             for (FrameObserver* o : onAct) o->Act(gap);
-        t = tn;  // the next frame's host clock
-        ts = tns;
+        shown.elapsedMs = elapsedNext;
+        shown.time = tns;
     }
     lib.Dispose();
     contract.Finish(res.contract);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
         x_ = position;
         v_ = kmh / 3.6;
         shown_ = static_cast<float>(v_ * 3.6);
+        held_ = false;
     }
 
     double Position() const { return x_; }
@@ -109,6 +111,12 @@ private:
     size_t head_ = 0, count_ = 0;
     double clock_ = 0.0;
     int commanded_ = 0, acting_ = 0;
+    // The last step held the train at rest, its cylinders at the handle's pressure and the brakes
+    // and resistance stronger than what pulls it: under the same handles the next step works out
+    // the very same forces again and holds it again, so it is skipped (a train standing at a
+    // station). Never with a brake delay, whose clock moves every step.
+    bool held_ = false;
+    int heldBrake_ = 0, heldPower_ = 0, heldReverser_ = 0;
 };
 
 inline double VehicleModel::Traction(int notch, double kmh) {
@@ -151,6 +159,11 @@ inline double VehicleModel::BrakeDecel() {
 }
 
 [[gnu::always_inline]] inline void VehicleModel::Step(double dt, int brake, int power, int reverser) {
+    // Held, the step would move the train by 0 * dt: exactly nothing for a finite dt >= 0, the
+    // position not being -0.0.
+    if (held_ && brake == heldBrake_ && power == heldPower_ && reverser == heldReverser_ && dt >= 0.0 &&
+        dt <= std::numeric_limits<double>::max())
+        return;
     double target = TargetPressure(ActingBrake(dt, brake));
     if (p_ < target) p_ = std::min(target, p_ + veh_->pressureRise * dt);
     else if (p_ > target) p_ = std::max(target, p_ - veh_->pressureFall * dt);
@@ -160,7 +173,8 @@ inline double VehicleModel::BrakeDecel() {
     double drive = 0.0;
     if (brake <= 0) {
         const int direction = reverser > 0 ? 1 : (reverser < 0 ? -1 : 0);
-        drive = Traction(power, kmh) * direction;
+        if (power > 0) drive = Traction(power, kmh) * direction;
+        else if (direction < 0) drive = -0.0;  // no notch pulls with 0.0 * -1
     }
     double braking = BrakeDecel();
     // A heavier train gets less from the same forces; the rail takes no more than its adhesion.
@@ -186,15 +200,31 @@ inline double VehicleModel::BrakeDecel() {
 
     double v0 = v_;
     double v1;
-    if (v0 == 0.0) {
-        // At rest the brakes and the rolling resistance hold the train unless the rest overcomes them.
-        double a0 = std::fabs(force) <= friction ? 0.0 : force - std::copysign(friction, force);
-        v1 = a0 * dt;
-    } else {
-        v1 = v0 + (force - std::copysign(friction, v0)) * dt;
+    // Ahead first, the commonest; what is neither ahead nor at rest (NaN too) is backwards.
+    if (v0 > 0.0) {
+        // Friction against the motion: copysign(friction, v0) is |friction| ahead and -|friction|
+        // backwards, and taking away -|friction| is adding |friction|, to the bit.
+        v1 = v0 + (force - std::fabs(friction)) * dt;
         // Crossing zero within the step means the train came to rest; whether it then starts to
         // roll the other way is decided from rest in the next step.
-        if ((v0 > 0.0 && v1 < 0.0) || (v0 < 0.0 && v1 > 0.0)) v1 = 0.0;
+        if (v1 < 0.0) v1 = 0.0;
+    } else if (v0 == 0.0) {
+        // At rest the brakes and the rolling resistance hold the train unless the rest overcomes them.
+        const bool holds = std::fabs(force) <= friction;
+        double a0 = holds ? 0.0 : force - std::copysign(friction, force);
+        v1 = a0 * dt;
+        // The cylinders at their target, the next step works out these very forces. A step of
+        // dt > 0 adds +0.0 to the position, so that it is never -0.0 while held. Only a train at
+        // rest is ever held, so a moving one has nothing to let go.
+        held_ = holds && p_ == target && !delayed_ && dt > 0.0 && dt <= std::numeric_limits<double>::max();
+        if (held_) {
+            heldBrake_ = brake;
+            heldPower_ = power;
+            heldReverser_ = reverser;
+        }
+    } else {
+        v1 = v0 + (force + std::fabs(friction)) * dt;
+        if (v1 > 0.0) v1 = 0.0;
     }
     // Below what a float32 km/h can tell from zero the train is at rest.
     shown_ = static_cast<float>(v1 * 3.6);

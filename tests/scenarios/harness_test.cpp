@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "sim/host/plugin.h"
 #include "sim/run/driver.h"
 #include "sim/run/expectations.h"
+#include "sim/run/host_clock.h"
 #include "sim/run/recording.h"
 #include "sim/run/stations.h"
 #include "sim/scenario/condition.h"
@@ -59,6 +61,77 @@ TEST(TrainModel, BrakingToRestGivesExactlyZeroAndTheTrainStaysThere) {
     Drive(t, 10.0, 7, 0, 1);
     EXPECT_EQ(t.Speed(), 0.0f);
     EXPECT_EQ(t.Position(), stopped);
+}
+
+// Friction works against the motion whichever way the train moves: rolling either way on the
+// level it loses the resistance's 0.01 m/s every second, and braked it comes to rest exactly, as
+// far from where it started either way, and does not start back the other way.
+TEST(TrainModel, FrictionOpposesTheMotionAheadAndBackwards) {
+    double run[2] = {0.0, 0.0};
+    for (const double kmh : {36.0, -36.0}) {
+        SCOPED_TRACE(kmh);
+        Vehicle v = TestTrain();
+        VehicleModel t(v, 1000.0, 0);
+        t.Place(1000.0, kmh);
+        Drive(t, 1.0, 0, 0, 0);
+        EXPECT_NEAR(t.Speed(), kmh - std::copysign(0.01 * 3.6, kmh), 1e-4);
+        EXPECT_EQ(t.Position() > 1000.0, kmh > 0.0);
+        Drive(t, 30.0, 7, 0, 0);
+        EXPECT_EQ(t.Speed(), 0.0f);
+        const double stopped = t.Position();
+        run[kmh < 0.0] = std::fabs(stopped - 1000.0);
+        Drive(t, 5.0, 7, 0, 0);
+        EXPECT_EQ(t.Speed(), 0.0f);
+        EXPECT_EQ(t.Position(), stopped);
+    }
+    EXPECT_NEAR(run[0], run[1], 1e-6);
+    EXPECT_GT(run[0], 50.0);  // 10 m/s, the cylinders filling for 1.4 s, then 0.95 m/s^2
+    EXPECT_LT(run[0], 90.0);
+}
+
+// A train standing under the same handles is not worked out again; what it then does must be what
+// a train worked out afresh every step does, to the bit, whatever the vehicle and whenever the
+// handles change. The fresh one is put back where it stands before each step at rest, which
+// forgets that it stood.
+TEST(TrainModel, ATrainStandingUnderTheSameHandlesMovesAsOneWorkedOutEveryStep) {
+    struct Case {
+        const char* what;
+        double gradient, load, adhesion, delay;
+    } cases[] = {
+        {"level", 0.0, 1.0, 0.0, 0.0},
+        {"on a climb", 25.0, 1.0, 0.0, 0.0},
+        {"down a slope", -30.0, 1.0, 0.0, 0.0},
+        {"loaded, on a climb", 25.0, 2.0, 0.0, 0.0},
+        {"on poor rails", 25.0, 1.0, 0.1, 0.0},
+        {"with a brake delay", 25.0, 1.0, 0.0, 0.5},
+    };
+    // (seconds, brake, power, reverser): standing braked, the brake eased in two steps, rolling
+    // back or on, powering away, braking to rest and standing again.
+    const struct Handles {
+        double seconds;
+        int brake, power, reverser;
+    } script[] = {{3.0, 4, 0, 1}, {2.0, 2, 0, 1}, {2.0, 1, 0, 1}, {3.0, 0, 0, 1}, {3.0, 0, 2, 1},
+                  {3.0, 0, 2, -1}, {20.0, 8, 0, 1}, {2.0, 8, 0, 1}, {2.0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vehicle v = TestTrain();
+        v.gradientFrom = {0.0};
+        v.gradient = {c.gradient};
+        v.load = c.load;
+        v.adhesion = c.adhesion;
+        v.brakeDelay = c.delay;
+        VehicleModel held(v, 1000.0, 4), fresh(v, 1000.0, 4);
+        int step = 0;
+        for (const Handles& h : script)
+            for (int i = 0; i < static_cast<int>(std::lround(h.seconds / kStep)); ++i, ++step) {
+                if (fresh.Speed() == 0.0f) fresh.Place(fresh.Position(), 0.0);
+                held.Step(kStep, h.brake, h.power, h.reverser);
+                fresh.Step(kStep, h.brake, h.power, h.reverser);
+                ASSERT_EQ(held.Position(), fresh.Position()) << "step " << step;
+                ASSERT_EQ(held.Speed(), fresh.Speed()) << "step " << step;
+                ASSERT_EQ(held.Pressure(), fresh.Pressure()) << "step " << step;
+            }
+    }
 }
 
 TEST(TrainModel, BrakePressureBuildsAndVentsAtFiniteRates) {
@@ -264,6 +337,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gradient, ::testing::Values(
 // a stop still comes in the gap it is due: a station passed, the train standing short of the
 // window, standing in it before the library saw it stand, the doors' opening and closing, the
 // departure.
+// The run's last frame, found at its start, is the first whose host clock reaches the end time,
+// as walking the frames one by one finds it; or the last allowed, where none before it does.
+TEST(FrameClock, TheFirstFrameReachingTheEndIsTheOneAWalkFinds) {
+    const double steps[] = {1.0 / 60.0, 0.001, 0.02, 1.0 / 30.0, 0.1, 1.0};
+    const int64_t starts[] = {0, 21600000};
+    const int64_t ends[] = {0, 1, 16, 17, 33, 1000, 99999, 1200000};
+    const int64_t lasts[] = {0, 1, 7, 1000, std::numeric_limits<int64_t>::max() - 1};
+    for (const double step : steps)
+        for (const int64_t start : starts)
+            for (const int64_t end : ends)
+                for (const int64_t last : lasts) {
+                    const FrameClock clock{start, step};
+                    int64_t walked = 0;
+                    while (walked < last && clock.At(walked) < start + end) ++walked;
+                    EXPECT_EQ(clock.FirstReaching(start + end, last), walked)
+                        << "step " << step << ", from " << start << " ms to +" << end << " ms, last " << last;
+                }
+    // An end before the start is reached by the first frame.
+    EXPECT_EQ((FrameClock{1000, 0.02}.FirstReaching(999, 50)), 0);
+}
+
 TEST(StationStops, ActInTheGapEachStepIsDue) {
     Plugin lib;
     std::string error;

@@ -164,6 +164,7 @@ TEST(ChannelRecording, EveryWayOfComparingFindsTheSameEntries) {
     struct Case {
         std::vector<int> channels;
         int panelGuard = 0, soundGuard = 0;  // a guard entry broken, relative to data(); 0 none
+        uint32_t flip = 0;  // the bits each change flips; 0: one bit that moves with the channel
     } cases[] = {
         {{}},
         {{0}},
@@ -184,6 +185,10 @@ TEST(ChannelRecording, EveryWayOfComparingFindsTheSameEntries) {
         {{3, 300}, kHostEntries + 1},
         {{400}, 0, -1},
         {{5}, -2, kHostEntries},
+        // Differences that narrowing to 16 or 8 bits would lose without saturation.
+        {{33, 40, 63, 300}, 0, 0, 0x80000000u},
+        {{34, 65, 301}, 0, 0, 0x00010000u},
+        {{35, 66, 302}, 0, 0, 0xffffff00u},
     };
     for (const Case& c : cases) {
         int32_t held[kChannelSlots];
@@ -196,7 +201,9 @@ TEST(ChannelRecording, EveryWayOfComparingFindsTheSameEntries) {
         uint32_t wantGroups = 0;
         uint32_t want[differing::kGroups] = {};
         for (int channel : c.channels) {
-            (channel < kSoundBase ? h.panel[channel] : h.sound[channel - kSoundBase]) ^= 1 << (channel % 31);
+            const uint32_t flip = c.flip != 0 ? c.flip : 1u << (channel % 31);
+            int32_t& entry = channel < kSoundBase ? h.panel[channel] : h.sound[channel - kSoundBase];
+            entry = static_cast<int32_t>(static_cast<uint32_t>(entry) ^ flip);
             wantGroups |= 1u << (channel / differing::kGroupEntries);
             want[channel / differing::kGroupEntries] |= 1u << (channel % differing::kGroupEntries);
         }
