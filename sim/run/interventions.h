@@ -8,6 +8,7 @@
 
 #include "plugin/channels.h"
 #include "sim/run/frame.h"
+#include "sim/run/recording.h"
 #include "sim/run/run.h"
 #include "sim/run/shown.h"
 
@@ -31,12 +32,15 @@ public:
         }
         // An intervention begins or ends only where the mode changes.
         if (f.mode != prevMode_) ModeChanged(f);
-        if (const int dvs = f.panel[cabsignal::kPanelDvsStage]; dvs != prevDvs_) DvsChanged(f, dvs);
+        // The vigilance stage only where the group of its entry changed.
+        if ((f.recorded.PanelChanges().groups & kDvsGroup) != 0)
+            if (const int dvs = f.panel[cabsignal::kPanelDvsStage]; dvs != prevDvs_) DvsChanged(f, dvs);
         // Read only where an intervention begins, after a frame that showed none holding the train.
         prevPermitted_ = f.permitted;
     }
 
 private:
+    static constexpr uint32_t kDvsGroup = uint32_t{1} << (cabsignal::kPanelDvsStage / differing::kGroupEntries);
     void ModeChanged(const ShownFrame& f);
     void DvsChanged(const ShownFrame& f, int dvs);
     void Began(const ShownFrame& f);

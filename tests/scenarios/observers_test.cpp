@@ -77,8 +77,9 @@ TEST(Observers, TheHandlesAreHeldToTheVehiclesRanges) {
 
 // Each intervention is noted with the permitted speed shown in the frame just before it, whatever
 // was shown before that frame or while an earlier one held the train; it is released where the
-// mode leaves the trip modes. Every step of the vigilance cycle is noted, and the top speed and the
-// largest excess over the permitted speed with where they were.
+// mode leaves the trip modes. Every step of the vigilance cycle is noted (the frame's panel
+// changes as the recorder found them), and the top speed and the largest excess over the
+// permitted speed with where they were.
 TEST(Observers, InterventionsCarryThePermittedSpeedShownJustBefore) {
     using namespace cabsignal;
     const double none = std::nan("");
@@ -104,7 +105,8 @@ TEST(Observers, InterventionsCarryThePermittedSpeedShownJustBefore) {
     InterventionLog log(res);
     ChannelRecorder recorder;
     Observation obs;
-    GuardedArray panel;
+    GuardedArray panel, sound{cabsignal::kSoundStop};
+    const VehicleRow vehicle{};
     ATS_VEHICLESTATE st{};
     HandleOutput out{};
     ShownFrame f{0, 0, 0.0, st, out, panel.data(), nullptr, 0, 0.0, 0.0, obs, recorder};
@@ -116,6 +118,7 @@ TEST(Observers, InterventionsCarryThePermittedSpeedShownJustBefore) {
         st.location = 100.0 * static_cast<double>(f.number);
         panel[kPanelMode] = s.mode;
         panel[kPanelDvsStage] = s.dvs;
+        recorder.AfterFrame(f.number, f.time, st.location, panel, sound, vehicle);
         log.Frame(f);
         ++f.number;
     }
