@@ -169,7 +169,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         const double ts = shown.time;
         // What the event handlers wrote since the last frame, if any ran.
         if (lib.EventCalls() != 0) recorder.BeforeFrame(n, panel, sound);
-        out = lib.ElapseOutermost(st, panel, sound);  // the loop holds no bracket open
+        lib.ElapseOutermost(st, panel, sound, out);  // the loop holds no bracket open
         contract.Apply(out, ts, n, res.contract);
         obs.brake = out.brake;
         obs.power = out.power;
