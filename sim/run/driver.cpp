@@ -16,7 +16,7 @@ void Controls::Doors(bool open) {
     } else {
         lib_.DoorClose();
     }
-    doorsOpen_ = open;
+    doorsOpen_ = open ? 1 : 0;
 }
 
 void Controls::FlushLog() { lib_.FlushLog(); }

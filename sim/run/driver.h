@@ -16,7 +16,7 @@ class Plugin;
 // The driver's handles, keys and the doors, as the run loop holds them.
 class Controls {
 public:
-    Controls(Plugin& lib, int& reverser, int& power, int& brake, bool& doorsOpen)
+    Controls(Plugin& lib, int& reverser, int& power, int& brake, int& doorsOpen)
         : lib_(lib), reverser_(reverser), power_(power), brake_(brake), doorsOpen_(doorsOpen) {}
     void Reverser(int position);
     void Power(int notch);
@@ -33,7 +33,7 @@ private:
     int& reverser_;
     int& power_;
     int& brake_;
-    bool& doorsOpen_;
+    int& doorsOpen_;
 };
 
 class Driver {

@@ -31,8 +31,8 @@ std::string ExpectationWatch::Moment::Values(const Condition& c) const {
     return std::string(at, static_cast<size_t>(length)) + " s: " + c.Values(obs);
 }
 
-ExpectationWatch::ExpectationWatch(const Expectations& e, Results& res)
-    : e_(e), res_(res), seenClosest_(e.seen.size()), neverFirst_(e.never.size()) {
+ExpectationWatch::ExpectationWatch(const Expectations& e, const Observation& o, Results& res)
+    : e_(e), res_(res), seenClosest_(e.seen.size()), neverFirst_(e.never.size()), watch_(o) {
     res_.seenAt.assign(e.seen.size(), -1.0);
     res_.neverAt.assign(e.never.size(), -1.0);
     for (size_t i = 0; i < e.seen.size(); ++i) seenOpen_.push_back(i), watch_.Add(e.seen[i]);

@@ -15,10 +15,11 @@ namespace cabsim {
 // first held, and what the quantities it names showed at the moment that decided it.
 class ExpectationWatch final : public FrameObserver {
 public:
-    ExpectationWatch(const Expectations& e, Results& res);
+    // `o`: the observation every frame's ShownFrame refers to, with the arrays of the first frame.
+    ExpectationWatch(const Expectations& e, const Observation& o, Results& res);
     // Inlined into the run loop: most frames decide nothing.
     [[gnu::always_inline]] void Frame(const ShownFrame& f) override {
-        if (watch_.Begin(f.observed)) Decide(f);
+        if (watch_.Begin()) Decide(f);
     }
     void End(const ShownFrame& f) override;
 

@@ -96,12 +96,12 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
     BeaconFeed beacons(s, res.beacons);
     // The conditions the route's signals and the driver's actions wait for: one watch, begun once
     // per gap, before either acts.
-    ConditionWatch gapConditions;
+    ConditionWatch gapConditions(obs);
     SignalFeed signals(s.signals, s.startPosition, gapConditions);
     StationStops stops(s.stations, res.stations);
     ScriptedDriver script(s.actions, gapConditions);
     InterventionLog interventions(res);
-    ExpectationWatch expectations(s.expect, res);
+    ExpectationWatch expectations(s.expect, obs, res);
     std::vector<FrameObserver*> onFrame, onEnd, onAct;
     std::optional<ChartSampler> chart;
     if (opts.chart) {
@@ -225,7 +225,7 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         signals.Route(gap);
         stops.Route(gap);
         observeTrain(tns);
-        gapConditions.Begin(obs);
+        gapConditions.Begin();
         signals.Act(gap);
         script.Act(gap);
         if (extras)

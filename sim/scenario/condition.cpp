@@ -175,15 +175,17 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 }  // namespace
 
+ConditionWatch::ConditionWatch(const Observation& o) : o_(o) {}
+
 size_t ConditionWatch::QuantityOf(Quantity q) {
     for (size_t k = 0; k < quantities_.size(); ++k)
         if (quantities_[k].q == q) return k;
     quantities_.push_back(Watched{q, 0, false, {}, kNone, {}});
-    // Settle then never allocates.
+    // Settle then never allocates: each kind has a read for each quantity, and its end.
+    const size_t reads = quantities_.size() + 1;
     dirty_.reserve(quantities_.size());
-    doubleReads_.reserve(quantities_.size());
-    intReads_.reserve(quantities_.size());
-    flagReads_.reserve(quantities_.size());
+    intReads_.reserve(reads), doubleReads_.reserve(reads);
+    intBits_.reserve(reads), doubleBits_.reserve(reads);
     return quantities_.size() - 1;
 }
 
@@ -215,7 +217,7 @@ size_t ConditionWatch::Add(const Condition& c) {
     e.end = static_cast<uint32_t>(tests_.size());
     entries_.push_back(e);
     ++unevaluated_;
-    bound_ = nullptr;
+    Unsettle();
     return entries_.size() - 1;
 }
 
@@ -236,7 +238,7 @@ void ConditionWatch::Guard(Entry& e, uint32_t k, double v, bool exactly) {
     Watched& w = quantities_[t.quantity];
     ++w.guards;
     if (!w.dirty) w.dirty = true, dirty_.push_back(t.quantity);
-    bound_ = nullptr;
+    Unsettle();
     e.guardBits |= BitOf(t.quantity);
 }
 
@@ -248,9 +250,9 @@ void ConditionWatch::Unguard(Entry& e) {
         Watched& w = quantities_[t.quantity];
         --w.guards;
         if (!w.dirty) w.dirty = true, dirty_.push_back(t.quantity);
-        bound_ = nullptr;
+        Unsettle();
     }
-    if ((e.guardBits & kFresh) != 0) --unevaluated_, bound_ = nullptr;
+    if ((e.guardBits & kFresh) != 0) --unevaluated_, Unsettle();
     e.guardBits = 0;
 }
 
@@ -261,10 +263,9 @@ void ConditionWatch::Drop(size_t i) {
     e.first = e.end;
 }
 
-void ConditionWatch::Settle(const Observation& o) {
+void ConditionWatch::Settle() {
+    unsettled_ = false;
     fresh_ = unevaluated_ != 0 ? kFresh : 0;
-    relayout_ = relayout_ || &o != boundTo_ || o.panel != boundPanel_ || o.sound != boundSound_;
-    bound_ = boundTo_ = &o, boundPanel_ = o.panel, boundSound_ = o.sound;
     for (const uint32_t q : dirty_) {
         Watched& w = quantities_[q];
         w.dirty = false;
@@ -279,53 +280,78 @@ void ConditionWatch::Settle(const Observation& o) {
         // Guarded or not as when the reads were laid out (it may have been both since).
         const bool placed = w.read != kNone;
         if ((w.guards != 0) != placed) relayout_ = true;
-        else if (placed && !relayout_) Place(q, o, false);
+        else if (placed && !relayout_) Place(q, false);
     }
     dirty_.clear();
     if (!relayout_) return;
     relayout_ = false;
-    doubleReads_.clear(), intReads_.clear(), flagReads_.clear();
+    intReads_.clear(), doubleReads_.clear();
+    intBits_.clear(), doubleBits_.clear();
     for (uint32_t q = 0; q < quantities_.size(); ++q) {
         quantities_[q].read = kNone;
-        if (quantities_[q].guards != 0) Place(q, o, true);
+        if (quantities_[q].guards != 0) Place(q, true);
     }
+    intReads_.push_back(kStop), intBits_.push_back(0);
 }
 
-void ConditionWatch::Place(uint32_t q, const Observation& o, bool append) {
+void ConditionWatch::Aim() {
+    ints_ = fresh_ != 0 ? &kStop : intReads_.data();
+    intsEnd_ = &intReads_.back();
+    doubles_ = doubleReads_.data(), doublesEnd_ = doubles_ + doubleReads_.size();
+}
+
+bool ConditionWatch::Cross() {
+    if (unsettled_) Settle();
+    uint64_t crossed = fresh_;
+    // The integers' last read is their end.
+    for (size_t k = 0; k + 1 < intReads_.size(); ++k) crossed |= intReads_[k].Passes() ? 0 : intBits_[k];
+    for (size_t k = 0; k < doubleReads_.size(); ++k)
+        crossed |= doubleReads_[k].range.Contains(*doubleReads_[k].at) ? 0 : doubleBits_[k];
+    crossed_ = crossed;
+    Aim();
+    return crossed != 0;
+}
+
+void ConditionWatch::Place(uint32_t q, bool append) {
     Watched& w = quantities_[q];
-    auto place = [&](auto& reads, const auto* at, const auto& range) {
+    auto place = [&](auto& reads, std::vector<uint64_t>& bits, const auto& read) {
         if (!append) {
-            reads[w.read].range = range;
+            reads[w.read] = read;
             return;
         }
         w.read = static_cast<uint32_t>(reads.size());
-        reads.push_back({at, range, BitOf(q)});
+        reads.push_back(read);
+        bits.push_back(BitOf(q));
     };
-    // The ints in the range; where there are none, a range no int is in.
+    // The ints in the range; where there are none, a read of a value outside it.
     constexpr double kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
     const double low = std::max(std::ceil(w.range.low), kMin), high = std::min(std::floor(w.range.high), kMax);
-    const Integers ints = low <= high ? Integers{static_cast<int64_t>(low), static_cast<uint64_t>(high - low)}
-                                      : Integers{int64_t{1} << 40, 0};
+    const bool some = low <= high;
+    const auto lowest = static_cast<uint32_t>(static_cast<int32_t>(some ? low : 0.0));
+    const auto span = static_cast<uint32_t>(some ? high - low : 0.0);
+    auto ints = [&](const int32_t* at) { return IntRead{some ? at : &kNoInt, some ? lowest : 1, span}; };
+    auto doubles = [&](const double* at) { return DoubleRead{at, w.range}; };
+    const Observation& o = o_;
     const int i = w.q.index;
     auto entry = [i](const int32_t* array) { return array != nullptr ? array + i : &kNoArray; };
     using V = Condition::Var;
     switch (w.q.var) {
-        case V::Speed: place(doubleReads_, &o.speed, w.range); break;
-        case V::Position: place(doubleReads_, &o.position, w.range); break;
-        case V::Time: place(doubleReads_, &o.time, w.range); break;
-        case V::Pressure: place(doubleReads_, &o.pressure, w.range); break;
-        case V::Permitted: place(doubleReads_, &o.permitted, w.range); break;
-        case V::Brake: place(intReads_, &o.brake, ints); break;
-        case V::Power: place(intReads_, &o.power, ints); break;
-        case V::DriverBrake: place(intReads_, &o.driverBrake, ints); break;
-        case V::DriverPower: place(intReads_, &o.driverPower, ints); break;
-        case V::Reverser: place(intReads_, &o.reverser, ints); break;
-        case V::Station: place(intReads_, &o.station, ints); break;
-        case V::Mode: place(intReads_, &o.mode, ints); break;
-        case V::Drops: place(intReads_, &o.drops, ints); break;
-        case V::Panel: place(intReads_, entry(o.panel), ints); break;
-        case V::Sound: place(intReads_, entry(o.sound), ints); break;
-        case V::Doors: place(flagReads_, &o.doorsOpen, ints); break;
+        case V::Speed: place(doubleReads_, doubleBits_, doubles(&o.speed)); break;
+        case V::Position: place(doubleReads_, doubleBits_, doubles(&o.position)); break;
+        case V::Time: place(doubleReads_, doubleBits_, doubles(&o.time)); break;
+        case V::Pressure: place(doubleReads_, doubleBits_, doubles(&o.pressure)); break;
+        case V::Permitted: place(doubleReads_, doubleBits_, doubles(&o.permitted)); break;
+        case V::Brake: place(intReads_, intBits_, ints(&o.brake)); break;
+        case V::Power: place(intReads_, intBits_, ints(&o.power)); break;
+        case V::DriverBrake: place(intReads_, intBits_, ints(&o.driverBrake)); break;
+        case V::DriverPower: place(intReads_, intBits_, ints(&o.driverPower)); break;
+        case V::Reverser: place(intReads_, intBits_, ints(&o.reverser)); break;
+        case V::Station: place(intReads_, intBits_, ints(&o.station)); break;
+        case V::Mode: place(intReads_, intBits_, ints(&o.mode)); break;
+        case V::Drops: place(intReads_, intBits_, ints(&o.drops)); break;
+        case V::Panel: place(intReads_, intBits_, ints(entry(o.panel))); break;
+        case V::Sound: place(intReads_, intBits_, ints(entry(o.sound))); break;
+        case V::Doors: place(intReads_, intBits_, ints(&o.doorsOpen)); break;
     }
 }
 
@@ -333,11 +359,15 @@ bool ConditionWatch::Reckon(Entry& e, const Observation& o) {
     Unguard(e);
     uint32_t failed = kNone;
     double failedValue = 0.0;
+    // Of the failing tests of the lowest rank, one whose quantity Begin reads already, if any:
+    // guarded there, the condition costs Begin no read of its own.
+    int best = 0;
     for (uint32_t k = e.first; k < e.end; ++k) {
         const double v = Condition::Value(tests_[k].term, o);
         if (Passes(tests_[k], v)) continue;
-        if (failed == kNone || tests_[k].rank < tests_[failed].rank) failed = k, failedValue = v;
-        if (tests_[k].rank == 0) break;
+        const int key = 2 * tests_[k].rank + (quantities_[tests_[k].quantity].guards != 0 ? 0 : 1);
+        if (failed == kNone || key < best) failed = k, failedValue = v, best = key;
+        if (key == 0) break;
     }
     e.holds = failed == kNone;
     if (!e.holds) {

@@ -18,7 +18,9 @@ struct Observation {
     int brake = 0, power = 0;              // what the library returned
     int driverBrake = 0, driverPower = 0;  // the driver's handles
     int reverser = 0;
-    bool doorsOpen = false;
+    // 1 while the doors are open, else 0: an int, so that a condition watch reads it as it reads the
+    // other integers.
+    int doorsOpen = 0;
     int station = 0;     // number (1..) of the last station the train stopped at, 0 before any
     int mode = 0;        // major protection mode, from the mode-code digits on the panel
     double permitted = 0.0;  // permitted speed as the pointer shows it, NaN where none is shown
@@ -72,7 +74,7 @@ private:
             case Var::DriverBrake: return o.driverBrake;
             case Var::DriverPower: return o.driverPower;
             case Var::Reverser: return o.reverser;
-            case Var::Doors: return o.doorsOpen ? 1.0 : 0.0;
+            case Var::Doors: return o.doorsOpen != 0 ? 1.0 : 0.0;
             case Var::Station: return o.station;
             case Var::Mode: return o.mode;
             case Var::Permitted: return o.permitted;
@@ -93,29 +95,42 @@ private:
 // tests, the values of their quantity over which the test keeps its result (or, where every change
 // counts, the value itself). While every guarded quantity stays inside all its guards, the
 // condition's verdict, or how far it is from holding, is as it was. Begin checks each guarded
-// quantity against the intersection of its guards, two comparisons each, and a condition none of
-// whose guards was crossed is not evaluated again (Stale). A condition that holds is guarded on
-// every test; one that fails on a single test that fails, since while that test fails so does
-// the condition.
+// quantity against the intersection of its guards, and a condition none of whose guards was
+// crossed is not evaluated again (Stale). A condition that holds is guarded on every test; one
+// that fails on a single test that fails, since while that test fails so does the condition.
 // What was crossed is known from one Begin to the next only: a condition still of interest is
 // looked at after every Begin, on the observation Begin saw; if the observation may change before
 // the next Begin (a call into the library), Forget. A condition of no more interest is dropped, so
 // that Begin reads only what the others rely on.
 class ConditionWatch {
 public:
+    // Watches conditions over `o` for the watch's whole life: Begin reads o's fields and the
+    // entries of the panel and sound arrays o points to at the first Begin, which must stay those.
+    explicit ConditionWatch(const Observation& o);
+    // Its reads point into its own storage.
+    ConditionWatch(const ConditionWatch&) = delete;
+    ConditionWatch& operator=(const ConditionWatch&) = delete;
     // Watches `c`; returns its number in the watch.
     size_t Add(const Condition& c);
     // Notes which guarded quantities left their guards since the last evaluation of the conditions
     // that rely on them; returns whether any condition may differ from its last evaluation.
-    // Inlined: it runs for every observer after every frame, mostly to find nothing.
-    [[gnu::always_inline]] bool Begin(const Observation& o) {
-        if (&o != bound_ || o.panel != boundPanel_ || o.sound != boundSound_) Settle(o);
-        uint64_t crossed = fresh_;
-        for (const auto& r : doubleReads_) crossed |= r.range.Contains(*r.at) ? 0 : r.bit;
-        for (const auto& r : intReads_) crossed |= r.range.Contains(*r.at) ? 0 : r.bit;
-        for (const auto& r : flagReads_) crossed |= r.range.Contains(*r.at) ? 0 : r.bit;
-        crossed_ = crossed;
-        return crossed != 0;
+    // Inlined: it runs for every observer after every frame, mostly to find nothing. The integers'
+    // reads end in one that no value passes, so that their loop (the longest) stops without
+    // counting; the crossed quantities are worked out out of line, only where a read stopped a
+    // loop (rare). A watch that must settle first begins with such a read.
+    [[gnu::always_inline]] bool Begin() {
+        const IntRead* i = ints_;
+        // Two at a time: one step of the pointer for two reads.
+        for (; i[0].Passes(); i += 2)
+            if (!i[1].Passes()) {
+                ++i;
+                break;
+            }
+        if (i != intsEnd_) return Cross();
+        for (const DoubleRead* d = doubles_; d != doublesEnd_; ++d)
+            if (!d->Passes()) return Cross();
+        crossed_ = 0;
+        return false;
     }
     // Whether condition i may differ from its last evaluation: never evaluated, guarded on a
     // quantity Begin saw crossing, or guarded at all after Forget.
@@ -175,11 +190,20 @@ private:
     // Guards test k at value v: over the values where its result stays, or only v itself.
     void Guard(Entry& e, uint32_t k, double v, bool exactly);
     void Unguard(Entry& e);
-    // Makes the reads those of the guarded quantities of `o`, each over the intersection of its
-    // guards.
-    [[gnu::noinline]] void Settle(const Observation& o);  // out of line: Begin stays small
+    // Makes the reads those of the guarded quantities, each over the intersection of its guards.
+    void Settle();
     // Appends quantity q's read, or brings its range up to date.
-    void Place(uint32_t q, const Observation& o, bool append);
+    void Place(uint32_t q, bool append);
+    // Begin's work where a read stopped a loop before its end: settles if it must, then notes
+    // each quantity outside its range.
+    [[gnu::noinline]] bool Cross();  // out of line: Begin stays small
+    // Points Begin's loops at the reads; while a condition was never evaluated, every Begin says so.
+    void Aim();
+    // The guards changed, and with them perhaps where the reads lie: the next Begin settles.
+    void Unsettle() {
+        unsettled_ = true, ints_ = &kStop, intsEnd_ = nullptr;
+        doubles_ = doublesEnd_ = nullptr;
+    }
 
     // A quantity: its variable and, for panel and sound, the entry.
     struct Quantity {
@@ -198,35 +222,43 @@ private:
     size_t QuantityOf(Quantity q);
     uint64_t BitOf(size_t quantity) const { return quantity < kOwnBits ? uint64_t{1} << quantity : kShared; }
 
-    // An integer quantity's range: the values v with v - low (as an unsigned) up to span.
-    struct Integers {
-        int64_t low;
-        uint64_t span;
-        bool Contains(int v) const { return static_cast<uint64_t>(v - low) <= span; }
+    // A guarded integer quantity (a field, the doors, a panel or sound entry) as Begin reads it:
+    // where the observation keeps it, and its range, the values v with v - low (unsigned,
+    // wrapping) up to span.
+    struct IntRead {
+        const int32_t* at;
+        uint32_t low, span;
+        bool Passes() const { return static_cast<uint32_t>(*at) - low <= span; }
     };
-    // A guarded quantity as Begin reads it: where the observation keeps it, and its range.
-    template <typename T, typename Values>
-    struct Read {
-        const T* at;
-        Values range;
-        uint64_t bit;
+    // A guarded quantity that is a double. A value without a number, NaN, stops Begin whatever
+    // the range: the crossing is worked out afresh, with `range`'s none.
+    struct DoubleRead {
+        const double* at;
+        Range range;
+        bool Passes() const { return range.low <= *at && *at <= range.high; }
     };
     static_assert(std::is_same_v<int32_t, int>, "the panel's and sound's entries are read as the int fields are");
     static constexpr int32_t kNoArray = 0;  // what panel and sound entries read without the arrays
+    // What the reads of a range no value is in point to; the integers' reads end in kStop.
+    static constexpr int32_t kNoInt = 0;
+    static constexpr IntRead kStop{&kNoInt, 1, 0};
 
+    const Observation& o_;
     std::vector<Entry> entries_;
     std::vector<Test> tests_;
     std::vector<Watched> quantities_;
-    std::vector<Read<double, Range>> doubleReads_;
-    std::vector<Read<int, Integers>> intReads_;  // the integer fields and the panel and sound entries
-    std::vector<Read<bool, Integers>> flagReads_;
-    // The observation the reads point into, with its arrays; bound_ is none once a guard
-    // changes, so that the next Begin settles.
-    const Observation* bound_ = nullptr;
-    const Observation* boundTo_ = nullptr;
-    const int32_t* boundPanel_ = nullptr;
-    const int32_t* boundSound_ = nullptr;
+    // Each kind's reads (the integers' then kStop); the bits of their quantities beside them.
+    std::vector<IntRead> intReads_;
+    std::vector<DoubleRead> doubleReads_;
+    std::vector<uint64_t> intBits_, doubleBits_;
+    // Where Begin's loops start and end: ints_ is kStop, and the others empty, while the watch
+    // must settle; intsEnd_ is the integers' kStop.
+    const IntRead* ints_ = &kStop;
+    const IntRead* intsEnd_ = nullptr;
+    const DoubleRead* doubles_ = nullptr;
+    const DoubleRead* doublesEnd_ = nullptr;
     std::vector<uint32_t> dirty_;  // the quantities whose guards changed since the last Settle
+    bool unsettled_ = true;        // a guard changed since the last Settle
     bool relayout_ = true;         // the reads are not those of the guarded quantities
     uint64_t crossed_ = ~uint64_t{0};  // the bits of the quantities Begin saw leave their range (all before it)
     size_t unevaluated_ = 0;  // conditions not dropped that were never evaluated

@@ -469,6 +469,73 @@ TEST(Conditions, AQuantityWithoutAValueMakesEveryComparisonFalse) {
     }
 }
 
+// A watch reads the observation it was made with, in place: its fields, and the entries of the
+// arrays it points to at the first Begin (here set after the watch was made), or 0 for every entry
+// where it has none. Where nothing moved, a condition whose verdict was known after the Begin
+// before (asked then, or not stale) is not stale; one not yet asked stays stale through any number
+// of Begins.
+TEST(Conditions, AWatchReadsItsObservationInPlace) {
+    const std::vector<std::string> texts = {
+        "panel[5] == 0 and doors == closed",
+        "sound[7] != 0",
+        "doors == open and mode == 3",
+        "panel[5] >= 2",
+    };
+    std::vector<Condition> conds(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string err;
+        ASSERT_TRUE(conds[i].Parse(texts[i], err)) << err;
+    }
+    int32_t panel[256] = {};
+    int32_t sound[256] = {};
+    Observation bare, cab;
+    ConditionWatch onBare(bare), onCab(cab);
+    for (const Condition& c : conds) onBare.Add(c), onCab.Add(c);
+    cab.panel = panel;
+    cab.sound = sound;
+    constexpr int kAll = -1, kNone = -2;
+    struct Step {
+        const char* what;
+        int doors, mode, panel5, sound7;
+        int asked;  // the condition asked after Begin, all or none
+    } steps[] = {
+        {"as made", 0, 0, 0, 0, 0},         {"nothing moved", 0, 0, 0, 0, kNone}, {"nothing moved", 0, 0, 0, 0, 1},
+        {"doors open", 1, 0, 0, 0, 2},      {"mode 3", 1, 3, 0, 0, kNone},        {"nothing moved", 1, 3, 0, 0, 3},
+        {"panel[5] at 2", 1, 3, 2, 0, kAll}, {"sound[7] at 1", 1, 3, 2, 1, kAll},  {"doors closed", 0, 3, 2, 1, kAll},
+        {"panel[5] back", 0, 3, 0, 1, kAll}, {"nothing moved", 0, 3, 0, 1, kAll},
+    };
+    struct Watched {
+        const char* name;
+        ConditionWatch& watch;
+        Observation& o;
+        std::vector<bool> asked, known;
+    } watched[] = {{"without arrays", onBare, bare, std::vector<bool>(texts.size()), std::vector<bool>(texts.size())},
+                   {"with arrays", onCab, cab, std::vector<bool>(texts.size()), std::vector<bool>(texts.size())}};
+    for (const Step& st : steps) {
+        const bool moved = st.doors != watched[0].o.doorsOpen || st.mode != watched[0].o.mode || st.panel5 != panel[5] ||
+                           st.sound7 != sound[7];
+        panel[5] = st.panel5;
+        sound[7] = st.sound7;
+        for (Watched& w : watched) {
+            w.o.doorsOpen = st.doors;
+            w.o.mode = st.mode;
+            w.watch.Begin();
+            for (size_t k = 0; k < conds.size(); ++k) {
+                const std::string at = texts[k] + ", " + w.name + ", " + st.what;
+                if (!w.asked[k]) {
+                    EXPECT_TRUE(w.watch.Stale(k)) << at << ": never asked";
+                } else if (!moved && w.known[k]) {
+                    EXPECT_FALSE(w.watch.Stale(k)) << at;
+                }
+                w.known[k] = w.known[k] && !w.watch.Stale(k);
+                if (st.asked != kAll && st.asked != static_cast<int>(k)) continue;
+                EXPECT_EQ(w.watch.Holds(k, w.o), conds[k].Holds(w.o)) << at;
+                w.asked[k] = w.known[k] = true;
+            }
+        }
+    }
+}
+
 // A run asks its conditions after every frame through watches that skip what cannot have
 // changed: one asked whether each condition holds, one how far each is from holding (the closest
 // miss is kept, and a condition seen starts again as a new one). Whatever changes, between frames
@@ -499,7 +566,12 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
         std::string err;
         ASSERT_TRUE(conds[i].Parse(texts[i], err)) << err;
     }
-    ConditionWatch holds, misses;
+    int32_t panel[256] = {};
+    int32_t sound[256] = {};
+    Observation o;
+    o.panel = panel;
+    o.sound = sound;
+    ConditionWatch holds(o), misses(o);
     for (const Condition& c : conds) holds.Add(c);
     std::vector<bool> dropped(conds.size(), false);
     const Condition::Miss far{1 << 30, 0.0};
@@ -510,11 +582,6 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
     std::vector<Seen> seen;
     for (const Condition& c : conds) seen.push_back({misses.Add(c), far});
 
-    int32_t panel[256] = {};
-    int32_t sound[256] = {};
-    Observation o;
-    o.panel = panel;
-    o.sound = sound;
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
@@ -546,8 +613,8 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
             holds.Drop(3);
             dropped[0] = dropped[3] = true;
         }
-        const bool anyHoldsStale = holds.Begin(o);
-        const bool anyMissStale = misses.Begin(o);
+        const bool anyHoldsStale = holds.Begin();
+        const bool anyMissStale = misses.Begin();
         const bool midway = next(10) == 0;
         for (size_t i = 0; i < conds.size(); ++i) {
             if (midway && i == conds.size() / 2) {
@@ -613,14 +680,14 @@ TEST(Conditions, ExpectationsAlongARunMatchEveryFrameEvaluatedAfresh) {
     };
     parse(seen, e.seen);
     parse(never, e.never);
-    Results res;
-    ExpectationWatch watch(e, res);
-
     int32_t panel[256] = {};
     int32_t sound[256] = {};
     Observation o;
     o.panel = panel;
     o.sound = sound;
+    Results res;
+    ExpectationWatch watch(e, o, res);
+
     o.permitted = std::nan("");
     const ATS_VEHICLESTATE state{};
     const HandleOutput out{};
