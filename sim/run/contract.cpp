@@ -7,7 +7,11 @@
 namespace cabsim {
 
 HandleContract::HandleContract(const Vehicle& v)
-    : brake_{"brake", 0, v.brakeNotches + 1}, power_{"power", 0, v.powerNotches}, reverser_{"reverser", -1, 1} {}
+    : brake_{"brake", 0, v.brakeNotches + 1},
+      power_{"power", 0, v.powerNotches},
+      reverser_{"reverser", -1, 1},
+      low_{brake_.low, power_.low, reverser_.low, INT32_MIN},
+      high_{brake_.high, power_.high, reverser_.high, INT32_MAX} {}
 
 int32_t HandleContract::Check(Range& r, int32_t v, double time, int64_t frame, std::vector<std::string>& faults) {
     if (v >= r.low && v <= r.high) return v;

@@ -3,7 +3,9 @@
 // nearest valid value, and fails the run like an expectation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ public:
     explicit HandleContract(const Vehicle& v);
     // Clamps `out` into the ranges; the first violation of each handle is added to `faults`.
     void Apply(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults) {
-        if (Within(brake_, out.brake) && Within(power_, out.power) && Within(reverser_, out.reverser)) return;
+        if (Within(out)) return;
         Correct(out, time, frame, faults);
     }
     // After the run: how many frames each handle was outside, where that was more than one.
@@ -26,19 +28,29 @@ public:
 
 private:
     struct Range {
-        Range(const char* n, int32_t lo, int32_t hi)
-            : name(n), low(lo), high(hi), span(static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo)) {}
         const char* name;
         int32_t low, high;
-        uint32_t span;      // high - low (low <= high): low <= v <= high takes one unsigned comparison
         int64_t count = 0;  // frames outside
     };
-    static bool Within(const Range& r, int32_t v) {
-        return static_cast<uint32_t>(v) - static_cast<uint32_t>(r.low) <= r.span;
+    // The output's fields side by side, as HandleOutput holds them: all three ranges in one test.
+    using Fields = int32_t __attribute__((vector_size(sizeof(HandleOutput))));
+    static_assert(sizeof(HandleOutput) == 4 * sizeof(int32_t) && offsetof(HandleOutput, brake) == 0 &&
+                  offsetof(HandleOutput, power) == 4 && offsetof(HandleOutput, reverser) == 8);
+    bool Within(const HandleOutput& out) const {
+        Fields v, low, high;
+        std::memcpy(&v, &out, sizeof v);
+        std::memcpy(&low, low_, sizeof low);
+        std::memcpy(&high, high_, sizeof high);
+        const Fields outside = (v < low) | (v > high);
+        uint64_t w[2];
+        std::memcpy(w, &outside, sizeof w);
+        return (w[0] | w[1]) == 0;
     }
     void Correct(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults);
     static int32_t Check(Range& r, int32_t v, double time, int64_t frame, std::vector<std::string>& faults);
     Range brake_, power_, reverser_;
+    // Each field's range in the order of HandleOutput; the constant speed's is every value.
+    int32_t low_[4], high_[4];
 };
 
 // The host contract on the arrays: the library writes only entries 0 to 255 of the panel and the

@@ -32,7 +32,8 @@ public:
         // An intervention begins or ends only where the mode changes.
         if (f.mode != prevMode_) ModeChanged(f);
         if (const int dvs = f.panel[cabsignal::kPanelDvsStage]; dvs != prevDvs_) DvsChanged(f, dvs);
-        if (!Intervening(f.mode)) prevPermitted_ = f.permitted;
+        // Read only where an intervention begins, after a frame that showed none holding the train.
+        prevPermitted_ = f.permitted;
     }
 
 private:
@@ -45,7 +46,7 @@ private:
 
     Results& res_;
     int prevMode_ = -1;
-    double prevPermitted_ = std::numeric_limits<double>::quiet_NaN();
+    double prevPermitted_ = std::numeric_limits<double>::quiet_NaN();  // shown the frame before
     int prevDvs_ = 0;
 };
 

@@ -148,12 +148,41 @@ bool differing::HasWide() {
 ChannelRecorder::ChannelRecorder() {
     std::fill(held_, held_ + kChannelCount, 0);
     std::fill(held_ + kChannelCount, held_ + kChannelSlots, kSoundStop);
-    std::fill(held_ + kVehicleBase, held_ + kVehicleBase + kVehicleSlots, 0);
 }
 
 void ChannelRecorder::BeforeFrame(int64_t frame, const int32_t* panel, const int32_t* sound) {
-    uint32_t entries[kGroups];
-    Take(frame, panel, sound, differing::Wide(held_, panel, sound, entries), entries);
+    uint32_t entries[kGroups], words[kArrayGroups];
+    const uint32_t groups = differing::Wide(held_, panel, sound, entries);
+    loggedBetween_ |= Take(frame, panel, sound, groups, entries, words);
+    for (uint32_t left = groups & kPanelGroups; left != 0; left &= left - 1) {
+        const int g = __builtin_ctz(left);
+        panelBetween_.entries.word[g] = panelBetween_.Word(g) | words[g];
+        panelBetween_.groups |= 1u << g;
+    }
+}
+
+void ChannelRecorder::TakeBetween(int64_t frame, double time, double position) {
+    for (uint32_t left = panelBetween_.groups; left != 0; left &= left - 1) {
+        const int g = __builtin_ctz(left);
+        panelChanged_.entries.word[g] = panelChanged_.Word(g) | panelBetween_.entries.word[g];
+        panelChanged_.groups |= 1u << g;
+    }
+    panelBetween_.groups = 0;
+    places_.push_back(FramePlace{frame, time, position});
+    loggedBetween_ = false;
+}
+
+void ChannelRecorder::TakeSounds(int64_t frame, const int32_t* sound, uint32_t groups, const uint32_t* entries) {
+    for (; groups != 0; groups &= groups - 1) {
+        const int g = __builtin_ctz(groups);
+        for (uint32_t bits = entries[g]; bits != 0; bits &= bits - 1) {
+            const int i = g * kGroupEntries + __builtin_ctz(bits);
+            const int32_t value = sound[i];
+            held_[kSoundBase + i] = value;
+            changes_.push_back(ChannelChange{frame, kSoundBase + i, value});
+            if (value == kSoundPlayOnce && triggerCount_ < kChannelCount) triggers_[triggerCount_++] = i;
+        }
+    }
 }
 
 void ChannelRecorder::TakeTriggersNow(int64_t nextFrame, int32_t* sound) {
@@ -164,6 +193,7 @@ void ChannelRecorder::TakeTriggersNow(int64_t nextFrame, int32_t* sound) {
         sound[i] = kSoundContinue;
         held_[kChannelCount + i] = kSoundContinue;
         changes_.push_back(ChannelChange{nextFrame, kSoundBase + i, kSoundContinue});
+        loggedBetween_ = true;
     }
     triggerCount_ = 0;
 }

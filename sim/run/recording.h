@@ -9,8 +9,11 @@
 // first would be invisible. Channels are numbered 0..255 for the panel, 256..511 for sounds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "plugin/records.h"
 #include "sim/run/block_log.h"
 #include "sim/run/channel_table.h"
 #include "sim/session/host_array.h"
@@ -28,8 +31,25 @@ struct ChannelChange {
 // Entries of one host array, one bit each.
 struct EntrySet {
     static constexpr int kBits = 32;
-    uint32_t word[cabsignal::kChannelCount / kBits] = {};
+    static constexpr int kWords = cabsignal::kChannelCount / kBits;
+    uint32_t word[kWords] = {};
     bool operator==(const EntrySet&) const = default;
+};
+
+// Panel entries a frame changed, by groups of 32 (EntrySet's words): the word of each group in
+// `groups` holds that group's; the other words are left from earlier frames and mean nothing, so
+// that a frame writes only the words of what it changed.
+struct ChangedPanel {
+    uint32_t groups = 0;
+    EntrySet entries;
+    // Group g's entries changed, none where it changed nothing.
+    uint32_t Word(int g) const { return (groups >> g & 1) != 0 ? entries.word[g] : 0; }
+    // Every entry changed, as one set.
+    EntrySet All() const {
+        EntrySet e;
+        for (int g = 0; g < EntrySet::kWords; ++g) e.word[g] = Word(g);
+        return e;
+    }
 };
 
 // How the recorder finds what changed: the channels 0..511 (panel, then sound) in groups of 32.
@@ -48,6 +68,26 @@ uint32_t WideGuarded(const int32_t* held, const GuardedArray& panel, const Guard
                      bool& intact);
 bool HasWide();
 }  // namespace differing
+
+// The vehicle's slots after a frame, laid out as the host has them at hand: the handles the
+// library returned as it returned them (the constant speed is no slot), then the driver's
+// handles, the doors (1 open) and the cylinder pressure. Compared whole, as two vectors.
+struct VehicleRow {
+    HandleOutput out;
+    int32_t driverBrake, driverPower, doorsOpen, pressure;
+};
+inline constexpr int kVehicleRow = sizeof(VehicleRow) / sizeof(int32_t);
+static_assert(kVehicleRow == 8 && sizeof(HandleOutput) == 4 * sizeof(int32_t));
+// Where each vehicle slot lies in the row.
+inline constexpr int kVehicleRowOf[kVehicleSlots] = {
+    (offsetof(VehicleRow, out) + offsetof(HandleOutput, brake)) / sizeof(int32_t),
+    (offsetof(VehicleRow, out) + offsetof(HandleOutput, power)) / sizeof(int32_t),
+    offsetof(VehicleRow, driverBrake) / sizeof(int32_t),
+    offsetof(VehicleRow, driverPower) / sizeof(int32_t),
+    (offsetof(VehicleRow, out) + offsetof(HandleOutput, reverser)) / sizeof(int32_t),
+    offsetof(VehicleRow, doorsOpen) / sizeof(int32_t),
+    offsetof(VehicleRow, pressure) / sizeof(int32_t),
+};
 
 // Where the train was at a frame that changed something.
 struct FramePlace {
@@ -68,7 +108,7 @@ public:
     // can stay a call of its own in a frame loop that grows.
     [[gnu::always_inline]] inline bool AfterFrame(int64_t frame, double time, double position,
                                                   const GuardedArray& panel, const GuardedArray& sound,
-                                                  const int32_t* vehicle);
+                                                  const VehicleRow& vehicle);
     // After a frame, before the event handlers: the host starts every sound triggered once and
     // leaves kSoundContinue in its entry; logged at the next frame, with the handlers' writes.
     void TakeTriggers(int64_t nextFrame, int32_t* sound) {
@@ -76,7 +116,7 @@ public:
     }
     // The panel entries logged between the frame before the last and the end of the last one
     // (the event handlers' writes between them included).
-    const EntrySet& PanelChanges() const { return panelChanged_; }
+    const ChangedPanel& PanelChanges() const { return panelChanged_; }
 
     // Every change, in the order taken; and for every frame that changed something, where it was.
     BlockLog<ChannelChange>& Changes() { return changes_; }
@@ -86,59 +126,98 @@ public:
     const int32_t* Current() const { return held_; }
 
 private:
-    // Logs the entries that differ: `groups` and `entries` as differing:: finds them.
-    [[gnu::always_inline]] inline void Take(int64_t frame, const int32_t* panel, const int32_t* sound,
-                                            uint32_t groups, const uint32_t* entries);
-    [[gnu::always_inline]] inline void TakeVehicle(int64_t frame, const int32_t* vehicle);
+    // Logs the entries that differ: `groups` and `entries` as differing:: finds them; the panel
+    // groups' entries are also put in `panelWords`. Returns whether it logged any.
+    [[gnu::always_inline]] inline bool Take(int64_t frame, const int32_t* panel, const int32_t* sound,
+                                            uint32_t groups, const uint32_t* entries, uint32_t* panelWords);
+    // AfterFrame's part when something was logged since the frame before: the panel entries logged
+    // between the frames join the frame's, and the frame gets its place whatever it changed itself.
+    [[gnu::noinline]] void TakeBetween(int64_t frame, double time, double position);
+    // The sounds' part of Take, out of line: a frame seldom changes a sound. `groups` from the
+    // sounds' first.
+    [[gnu::noinline]] void TakeSounds(int64_t frame, const int32_t* sound, uint32_t groups, const uint32_t* entries);
+    // Logs the vehicle slots of `row` (a VehicleRow's) that changed, in the order of their
+    // channels. Returns whether any did.
+    [[gnu::always_inline]] inline bool TakeVehicle(int64_t frame, const int32_t* row);
     void TakeTriggersNow(int64_t nextFrame, int32_t* sound);
-    int32_t held_[kChannelSlots + kVehicleSlots];
+    static constexpr uint32_t kPanelGroups = (uint32_t{1} << differing::kArrayGroups) - 1;
+    int32_t held_[kChannelSlots];
+    int32_t heldVehicle_[kVehicleRow] = {};
     BlockLog<ChannelChange> changes_;
     BlockLog<FramePlace> places_;
     int triggers_[cabsignal::kChannelCount];  // sound entries that became 1 since the last take
     int triggerCount_ = 0;
-    EntrySet panelSinceFrame_;  // panel entries logged since the last AfterFrame
-    EntrySet panelChanged_;
+    // Something was logged since the last AfterFrame, at the frame it takes next: that frame gets
+    // a place even if it changes nothing itself.
+    bool loggedBetween_ = false;
+    ChangedPanel panelBetween_;  // panel entries logged since the last AfterFrame
+    ChangedPanel panelChanged_;
 };
 
-inline void ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* sound, uint32_t groups,
-                                  const uint32_t* entries) {
+inline bool ChannelRecorder::Take(int64_t frame, const int32_t* panel, const int32_t* sound, uint32_t groups,
+                                  const uint32_t* entries, uint32_t* panelWords) {
     // In the order of the channels: the panel's entries, then the sounds'.
-    for (; groups != 0; groups &= groups - 1) {
-        const int g = __builtin_ctz(groups);
-        const bool isSound = g >= differing::kArrayGroups;
-        if (!isSound) panelSinceFrame_.word[g] |= entries[g];
+    for (uint32_t left = groups & kPanelGroups; left != 0; left &= left - 1) {
+        const int g = __builtin_ctz(left);
+        panelWords[g] = entries[g];
+        const int first = g * differing::kGroupEntries;
         for (uint32_t bits = entries[g]; bits != 0; bits &= bits - 1) {
-            const int channel = g * differing::kGroupEntries + __builtin_ctz(bits);
-            const int32_t value = isSound ? sound[channel - kSoundBase] : panel[channel];
+            const int channel = first + __builtin_ctz(bits);
+            const int32_t value = panel[channel];
             held_[channel] = value;
             changes_.push_back(ChannelChange{frame, channel, value});
-            if (isSound && value == cabsignal::kSoundPlayOnce && triggerCount_ < cabsignal::kChannelCount)
-                triggers_[triggerCount_++] = channel - kSoundBase;
         }
     }
+    if (groups > kPanelGroups) [[unlikely]]
+        TakeSounds(frame, sound, groups >> differing::kArrayGroups, entries + differing::kArrayGroups);
+    return groups != 0;
 }
 
 inline bool ChannelRecorder::AfterFrame(int64_t frame, double time, double position, const GuardedArray& panel,
-                                        const GuardedArray& sound, const int32_t* vehicle) {
+                                        const GuardedArray& sound, const VehicleRow& vehicle) {
+    // The vehicle's row compared first, while it is at hand; its changes are logged after the
+    // channels'.
+    int32_t row[kVehicleRow];
+    std::memcpy(row, &vehicle, sizeof row);
+    const bool differs = !wide::Equal<kVehicleRow>(row, heldVehicle_);
     uint32_t entries[differing::kGroups];
     bool intact;
-    Take(frame, panel.data(), sound.data(), differing::WideGuarded(held_, panel, sound, entries, intact), entries);
-    panelChanged_ = panelSinceFrame_;
-    panelSinceFrame_ = EntrySet{};
-    TakeVehicle(frame, vehicle);
-    if (!changes_.empty() && changes_.back().frame == frame && (places_.empty() || places_.back().frame != frame))
+    const uint32_t groups = differing::WideGuarded(held_, panel, sound, entries, intact);
+    const bool took = Take(frame, panel.data(), sound.data(), groups, entries, panelChanged_.entries.word);
+    panelChanged_.groups = groups & kPanelGroups;
+    const bool moved = differs && TakeVehicle(frame, row);
+    if (loggedBetween_) [[unlikely]]
+        TakeBetween(frame, time, position);
+    else if (took || moved)
         places_.push_back(FramePlace{frame, time, position});
     return intact;
 }
 
-inline void ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* vehicle) {
-    int32_t* held = held_ + kVehicleBase;
-    if (wide::Equal<kVehicleSlots>(vehicle, held)) return;
-    for (int i = 0; i < kVehicleSlots; ++i) {
-        if (vehicle[i] == held[i]) continue;
-        held[i] = vehicle[i];
-        changes_.push_back(ChannelChange{frame, kVehicleBase + i, vehicle[i]});
+inline bool ChannelRecorder::TakeVehicle(int64_t frame, const int32_t* row) {
+    // The slots that changed as bits numbered by slot, both runs of four compared at once.
+    using Quad = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+    static constexpr auto kBits = [] {
+        int32_t bit[kVehicleRow] = {};
+        for (int slot = 0; slot < kVehicleSlots; ++slot) bit[kVehicleRowOf[slot]] = int32_t{1} << slot;
+        struct Bits {
+            Quad low, high;
+        } b{{bit[0], bit[1], bit[2], bit[3]}, {bit[4], bit[5], bit[6], bit[7]}};
+        return b;
+    }();
+    Quad now0, now1, held0, held1;
+    std::memcpy(&now0, row, sizeof now0);
+    std::memcpy(&now1, row + 4, sizeof now1);
+    std::memcpy(&held0, heldVehicle_, sizeof held0);
+    std::memcpy(&held1, heldVehicle_ + 4, sizeof held1);
+    const Quad bits = ((now0 != held0) & kBits.low) | ((now1 != held1) & kBits.high);
+    const uint32_t changed = static_cast<uint32_t>(bits[0] | bits[1] | bits[2] | bits[3]);
+    for (uint32_t slots = changed; slots != 0; slots &= slots - 1) {
+        const int slot = __builtin_ctz(slots);
+        changes_.push_back(ChannelChange{frame, kVehicleBase + slot, row[kVehicleRowOf[slot]]});
     }
+    // The constant speed too, though it is no slot: the next frame compares the whole row.
+    std::memcpy(heldVehicle_, row, sizeof heldVehicle_);
+    return changed != 0;
 }
 
 }  // namespace cabsim

@@ -175,9 +175,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.power = out.power;
         obs.reverser = out.reverser;
 
-        const int32_t vehicle[kVehicleSlots] = {out.brake,        out.power,       obs.driverBrake,
-                                                obs.driverPower,  out.reverser,    obs.doorsOpen ? 1 : 0,
-                                                static_cast<int32_t>(st.brakeCylinderPressure)};
+        const VehicleRow vehicle{out, obs.driverBrake, obs.driverPower, obs.doorsOpen ? 1 : 0,
+                                 static_cast<int32_t>(st.brakeCylinderPressure)};
         if (!recorder.AfterFrame(n, ts, st.location, arrays.Panel(), arrays.Sound(), vehicle))
             arrays.Report(ts, n, res.contract);
 

@@ -55,7 +55,7 @@ int CountRuns(const int32_t* panel, std::index_sequence<R...>) {
 
 // The entries each value is read from.
 constexpr int kBits = EntrySet::kBits;
-constexpr int kWords = sizeof(EntrySet::word) / sizeof(EntrySet::word[0]);
+constexpr int kWords = EntrySet::kWords;
 constexpr void Add(EntrySet& e, int i) { e.word[i / kBits] |= uint32_t{1} << (i % kBits); }
 constexpr EntrySet Entries(std::initializer_list<int> entries) {
     EntrySet e;
@@ -71,10 +71,11 @@ constexpr EntrySet kDropEntries = [] {
         for (int i = kDropRuns.run[r].first; i < kDropRuns.run[r].end; ++i) Add(e, i);
     return e;
 }();
-constexpr EntrySet kEveryEntry = [] {
-    EntrySet e;
-    for (uint32_t& w : e.word) w = ~uint32_t{0};
-    return e;
+constexpr ChangedPanel kEveryEntry = [] {
+    ChangedPanel c;
+    c.groups = (uint32_t{1} << kWords) - 1;
+    for (uint32_t& w : c.entries.word) w = ~uint32_t{0};
+    return c;
 }();
 
 constexpr EntrySet kShownEntries = [] {
@@ -82,6 +83,13 @@ constexpr EntrySet kShownEntries = [] {
     for (int w = 0; w < kWords; ++w)
         e.word[w] = kPermittedEntries.word[w] | kTargetEntries.word[w] | kDropEntries.word[w];
     return e;
+}();
+// The groups of entries (words) they lie in.
+constexpr uint32_t kShownGroups = [] {
+    uint32_t groups = 0;
+    for (int w = 0; w < kWords; ++w)
+        if (kShownEntries.word[w] != 0) groups |= uint32_t{1} << w;
+    return groups;
 }();
 
 // Unrolled, so that the words where `b` has no entry cost nothing.
@@ -95,10 +103,16 @@ inline bool Meet(const EntrySet& a, const EntrySet& b) {
 
 }  // namespace
 
-ShownPanel::ShownPanel(const int32_t* panel) : drops_(0) { Follow(panel, kEveryEntry); }
+const uint32_t ShownPanel::kReadGroups = kShownGroups;
 
-void ShownPanel::Follow(const int32_t* panel, const EntrySet& changed) {
-    // Most frames change none of the entries shown here.
+ShownPanel::ShownPanel(const int32_t* panel) : drops_(0) { Read(panel, kEveryEntry); }
+
+void ShownPanel::Read(const int32_t* panel, const ChangedPanel& frame) {
+    // Only the words of the groups read here, and of those only the ones the frame changed.
+    EntrySet changed;
+#pragma GCC unroll 8
+    for (int w = 0; w < kWords; ++w)
+        if (kShownEntries.word[w] != 0) changed.word[w] = frame.Word(w);
     if (!Meet(changed, kShownEntries)) return;
     if (Meet(changed, kModeEntries)) mode_ = ShownMode(panel);
     if (Meet(changed, kPermittedEntries)) permitted_ = ShownPermitted(mode_, panel);

@@ -44,14 +44,19 @@ class ShownPanel {
 public:
     // Read off the whole panel.
     explicit ShownPanel(const int32_t* panel);
-    // After a frame that left `panel` and changed the entries `changed`.
-    void Follow(const int32_t* panel, const EntrySet& changed);
+    // After a frame that left `panel` and changed the entries `changed`. Most frames change no
+    // group of the entries read here: one test, inline, passes them by.
+    void Follow(const int32_t* panel, const ChangedPanel& changed) {
+        if ((changed.groups & kReadGroups) != 0) Read(panel, changed);
+    }
     int Mode() const { return mode_; }
     double Permitted() const { return permitted_; }
     double Target() const { return target_; }
     int Drops() const { return drops_; }
 
 private:
+    static const uint32_t kReadGroups;  // the groups the values are read from
+    void Read(const int32_t* panel, const ChangedPanel& changed);
     int mode_;
     double permitted_, target_;
     int drops_;

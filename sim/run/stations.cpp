@@ -18,6 +18,7 @@ StationStops::StationStops(const std::vector<Station>& stations, std::vector<Sta
         res_[i].doors = stations[i].doors;
     }
     Aim();
+    Clear();
 }
 
 void StationStops::Next() {
@@ -31,12 +32,30 @@ void StationStops::Aim() {
     passes_ = !any || stations_[next_].pass;
 }
 
+void StationStops::Clear() {
+    if (serving_ >= 0 || departing_ >= 0) {
+        clear_ = -std::numeric_limits<double>::infinity();
+    } else if (passes_) {
+        clear_ = beyond_;
+    } else {
+        // Short of the window by far more than a rounding of the distance to the stop.
+        constexpr double kShort = 1.0;  // m
+        const Station& stn = stations_[next_];
+        clear_ = stn.stop - stn.window - kShort;
+    }
+}
+
 void StationStops::DoorsOpenFrame(const ShownFrame& f) {
     openedBefore_->atoPhaseDoorsOpen = f.panel[cabsignal::kPanelAtoRun];
     openedBefore_ = nullptr;
 }
 
 void StationStops::Serve(Gap& g) {
+    Due(g);
+    Clear();
+}
+
+void StationStops::Due(Gap& g) {
     if (departing_ >= 0 && g.speed != 0.0f) {
         res_[static_cast<size_t>(departing_)].departure = g.time;
         departing_ = -1;

@@ -333,10 +333,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gradient, ::testing::Values(
     GradientCase{"power in neutral drives nothing", 0.0, 0, 2, 0, 0},
     GradientCase{"power with a brake notch: interlocked", 0.0, 1, 2, 1, 0}));
 
-// The station stops wait without looking between the moments something is due; each step of
-// a stop still comes in the gap it is due: a station passed, the train standing short of the
-// window, standing in it before the library saw it stand, the doors' opening and closing, the
-// departure.
 // The run's last frame, found at its start, is the first whose host clock reaches the end time,
 // as walking the frames one by one finds it; or the last allowed, where none before it does.
 TEST(FrameClock, TheFirstFrameReachingTheEndIsTheOneAWalkFinds) {
@@ -358,6 +354,10 @@ TEST(FrameClock, TheFirstFrameReachingTheEndIsTheOneAWalkFinds) {
     EXPECT_EQ((FrameClock{1000, 0.02}.FirstReaching(999, 50)), 0);
 }
 
+// The station stops wait without looking between the moments something is due; each step of
+// a stop still comes in the gap it is due: a station passed, the train standing short of the
+// window, standing in it before the library saw it stand, the doors' opening and closing, the
+// departure, and a stop on the very edge of a window.
 TEST(StationStops, ActInTheGapEachStepIsDue) {
     Plugin lib;
     std::string error;
@@ -366,12 +366,14 @@ TEST(StationStops, ActInTheGapEachStepIsDue) {
     int reverser = 1, power = 0, brake = 0;
     Observation obs;
     Controls controls(lib, reverser, power, brake, obs.doorsOpen);
-    std::vector<Station> stations(2);
+    std::vector<Station> stations(3);
     stations[0].pass = true;
     stations[0].stop = 1000.0;
     stations[1].stop = 2000.0;
     stations[1].window = 2.0;
     stations[1].dwell = 10.0;
+    stations[2].stop = 3000.0;
+    stations[2].window = 2.0;
     std::vector<StationResult> res;
     StationStops stops(stations, res);
     const int32_t panel[256] = {};
@@ -392,6 +394,9 @@ TEST(StationStops, ActInTheGapEachStepIsDue) {
         {"the dwell over", 16000, 1999.5, 0.0f, 0.0f, false, true, true, false},
         {"still standing", 17000, 1999.5, 0.0f, 0.0f, false, true, true, false},
         {"moving off", 18000, 1999.6, 1.0f, 0.0f, false, true, true, true},
+        {"rolling short of the next window", 19000, 2997.9, 2.0f, 2.0f, false, true, true, true},
+        {"standing short of it by a rounding", 20000, 2998.0 - 1e-9, 0.0f, 0.0f, false, true, true, true},
+        {"at rest on its near edge as the library saw it", 21000, 2998.0, 0.0f, 0.0f, true, true, true, true},
     };
     for (const Step& st : steps) {
         const double time = static_cast<double>(st.ms) / 1000.0;
@@ -405,7 +410,9 @@ TEST(StationStops, ActInTheGapEachStepIsDue) {
     }
     EXPECT_DOUBLE_EQ(res[1].stopError, -0.5);
     EXPECT_EQ(res[0].overrun, -1.0);  // a station passed is not missed
-    EXPECT_EQ(obs.station, 2);
+    EXPECT_TRUE(res[2].arrived);
+    EXPECT_EQ(res[2].stopError, -2.0);
+    EXPECT_EQ(obs.station, 3);
     lib.Dispose();
 }
 

@@ -21,7 +21,7 @@ using cabsignal::kChannelCount;
 struct Host {
     GuardedArray panel{0};
     GuardedArray sound{cabsignal::kSoundStop};
-    int32_t vehicle[kVehicleSlots] = {};
+    VehicleRow vehicle{};
 };
 
 template <class T>
@@ -82,7 +82,7 @@ TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
     EXPECT_TRUE(rec.Changes().empty()) << "the host's idle values (panel 0, sound stopped) are no change";
     h.panel[21] = 16;
     h.sound[2] = cabsignal::kSoundLoop;
-    h.vehicle[kBrake] = 9;
+    h.vehicle.out.brake = 9;
     EXPECT_TRUE(rec.AfterFrame(1, 0.017, 100.0, h.panel, h.sound, h.vehicle)) << "the guards are intact";
     h.sound[-1] = 7;  // written beside the array: no channel, but a broken guard
     EXPECT_FALSE(rec.AfterFrame(2, 0.033, 100.0, h.panel, h.sound, h.vehicle));
@@ -92,10 +92,110 @@ TEST(ChannelRecording, OnlyWhatChangesIsLogged) {
     EXPECT_EQ(rec.Places()[0].frame, 1);
 }
 
+// Each vehicle slot is logged under its own channel, several in the order of their channels
+// whatever their place in the row; the constant speed the library returns is no slot.
+TEST(ChannelRecording, EveryVehicleSlotIsLoggedUnderItsChannel) {
+    auto slot = [](VehicleRow& v, int s) -> int32_t& {
+        switch (s) {
+            case kBrake: return v.out.brake;
+            case kPower: return v.out.power;
+            case kDriverBrake: return v.driverBrake;
+            case kDriverPower: return v.driverPower;
+            case kReverser: return v.out.reverser;
+            case kDoorsOpen: return v.doorsOpen;
+            default: return v.pressure;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> slots;  // changed in the frame
+        bool constantSpeed = false;
+    } cases[] = {
+        {"the brake", {kBrake}},
+        {"the power", {kPower}},
+        {"the driver's brake", {kDriverBrake}},
+        {"the driver's power", {kDriverPower}},
+        {"the reverser", {kReverser}},
+        {"the doors", {kDoorsOpen}},
+        {"the pressure", {kPressure}},
+        {"every slot", {kBrake, kPower, kDriverBrake, kDriverPower, kReverser, kDoorsOpen, kPressure}},
+        {"the reverser and the driver's brake", {kDriverBrake, kReverser}},
+        {"the constant speed alone", {}, true},
+        {"the constant speed and the pressure", {kPressure}, true},
+    };
+    ChannelRecorder rec;
+    Host h;
+    int64_t frame = 0;
+    rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    for (const Case& c : cases) {
+        const size_t from = rec.Changes().size(), places = rec.Places().size();
+        std::vector<ChannelChange> want;
+        for (int s : c.slots) want.push_back({frame, kVehicleBase + s, slot(h.vehicle, s) += 3 + s});
+        if (c.constantSpeed) h.vehicle.out.constantSpeed += 11;
+        rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+        EXPECT_EQ(Since(rec, from), want) << c.what;
+        EXPECT_EQ(rec.Places().size(), places + (want.empty() ? 0 : 1)) << c.what;
+        ++frame;
+    }
+    const size_t from = rec.Changes().size();
+    rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    EXPECT_TRUE(Since(rec, from).empty()) << "nothing changed since";
+}
+
 EntrySet Entries(const std::vector<int>& entries) {
     EntrySet e;
     for (int i : entries) e.word[i / EntrySet::kBits] |= uint32_t{1} << (i % EntrySet::kBits);
     return e;
+}
+
+// A frame gets its place when anything was logged at it: by the frame, by the event handlers
+// before it, by the host taking a trigger after the frame before, or in the vehicle's slots; and
+// only then, once. The panel entries given as changed are the ones logged at it.
+TEST(ChannelRecording, AFrameThatLoggedAnythingHasItsPlace) {
+    enum Source { kNothing, kByTheFrame, kBetweenFrames, kTriggerTaken, kVehicle, kBetweenAndByTheFrame };
+    struct Case {
+        const char* what;
+        Source source;
+        std::vector<int> panel;  // entries given as changed
+    } cases[] = {
+        {"a frame that changed nothing", kNothing, {}},
+        {"a panel entry the frame wrote", kByTheFrame, {41}},
+        {"a panel entry an event handler wrote before the frame", kBetweenFrames, {40}},
+        {"a trigger the host took after the frame before", kTriggerTaken, {}},
+        {"a vehicle slot", kVehicle, {}},
+        {"written between frames and by the frame, in one group", kBetweenAndByTheFrame, {40, 41}},
+        {"a frame that changed nothing again", kNothing, {}},
+    };
+    ChannelRecorder rec;
+    Host h;
+    rec.AfterFrame(0, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+    int64_t frame = 1;
+    for (const Case& c : cases) {
+        // The frame before ends with a trigger for the host to take, or none.
+        if (c.source == kTriggerTaken) h.sound[9] = cabsignal::kSoundPlayOnce;
+        rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+        const size_t places = rec.Places().size();
+        rec.TakeTriggers(frame + 1, h.sound.data());
+        ++frame;
+        if (c.source == kBetweenFrames || c.source == kBetweenAndByTheFrame) {
+            ++h.panel[40];
+            rec.BeforeFrame(frame, h.panel.data(), h.sound.data());
+        }
+        if (c.source == kByTheFrame || c.source == kBetweenAndByTheFrame) ++h.panel[41];
+        if (c.source == kVehicle) ++h.vehicle.pressure;
+        const double time = 0.5 * static_cast<double>(frame), position = 3.0 * static_cast<double>(frame);
+        rec.AfterFrame(frame, time, position, h.panel, h.sound, h.vehicle);
+        EXPECT_EQ(rec.PanelChanges().All(), Entries(c.panel)) << c.what;
+        if (c.source == kNothing) {
+            EXPECT_EQ(rec.Places().size(), places) << c.what;
+        } else {
+            ASSERT_EQ(rec.Places().size(), places + 1) << c.what;
+            EXPECT_EQ(rec.Places().back().frame, frame) << c.what;
+            EXPECT_EQ(rec.Places().back().time, time) << c.what;
+            EXPECT_EQ(rec.Places().back().position, position) << c.what;
+        }
+        ++frame;
+    }
 }
 
 // The recorder compares the arrays by groups of 32 entries and looks only into a group that
@@ -115,7 +215,7 @@ TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
             rec.AfterFrame(frame, 0.0, 0.0, h.panel, h.sound, h.vehicle);
             const std::vector<ChannelChange> want = {{frame, (panel ? 0 : kSoundBase) + i, a[i]}};
             EXPECT_EQ(Since(rec, from), want) << (panel ? "panel " : "sound ") << i;
-            EXPECT_EQ(rec.PanelChanges(), Entries(panel ? std::vector<int>{i} : std::vector<int>{}))
+            EXPECT_EQ(rec.PanelChanges().All(), Entries(panel ? std::vector<int>{i} : std::vector<int>{}))
                 << (panel ? "panel " : "sound ") << i;
             ++frame;
         }
@@ -140,17 +240,35 @@ TEST(ChannelRecording, EveryEntryIsSeenWhereverItChanges) {
         for (int i : c.sound) want.push_back({frame, kSoundBase + i, h.sound[i] += 3});
         rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
         EXPECT_EQ(Since(rec, from), want) << c.what;
-        EXPECT_EQ(rec.PanelChanges(), Entries(c.panel)) << c.what;
+        EXPECT_EQ(rec.PanelChanges().All(), Entries(c.panel)) << c.what;
     }
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-    EXPECT_EQ(rec.PanelChanges(), EntrySet{}) << "a frame that changed nothing";
+    EXPECT_EQ(rec.PanelChanges().All(), EntrySet{}) << "a frame that changed nothing";
     h.panel[80] = 55;  // an event handler writes the wiper panel between frames ...
     rec.BeforeFrame(frame, h.panel.data(), h.sound.data());
     h.panel[21] = 12;  // ... and the frame the mode
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-    EXPECT_EQ(rec.PanelChanges(), Entries({21, 80})) << "written between frames, and by the frame";
+    EXPECT_EQ(rec.PanelChanges().All(), Entries({21, 80})) << "written between frames, and by the frame";
+    struct Between {
+        const char* what;
+        std::vector<std::vector<int>> handlers;  // entries each call of the event handlers writes
+        std::vector<int> frame, want;
+    } betweens[] = {
+        {"the same entry between frames and by the frame", {{80}}, {80}, {80}},
+        {"by two calls between frames, in one group and another", {{21}, {22, 100}}, {}, {21, 22, 100}},
+        {"between frames and by the frame, in one group", {{64}}, {65}, {64, 65}},
+    };
+    for (const Between& b : betweens) {
+        for (const std::vector<int>& call : b.handlers) {
+            for (int i : call) h.panel[i] += 5;
+            rec.BeforeFrame(frame, h.panel.data(), h.sound.data());
+        }
+        for (int i : b.frame) h.panel[i] += 5;
+        rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
+        EXPECT_EQ(rec.PanelChanges().All(), Entries(b.want)) << b.what;
+    }
     rec.AfterFrame(frame++, 0.0, 0.0, h.panel, h.sound, h.vehicle);
-    EXPECT_EQ(rec.PanelChanges(), EntrySet{}) << "the next frame starts afresh";
+    EXPECT_EQ(rec.PanelChanges().All(), EntrySet{}) << "the next frame starts afresh";
 }
 
 // Each way of comparing finds the same: the groups that differ and their entries, whichever the
