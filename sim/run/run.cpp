@@ -175,7 +175,8 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         obs.power = out.power;
         obs.reverser = out.reverser;
 
-        const VehicleRow vehicle{out, obs.driverBrake, obs.driverPower, obs.doorsOpen ? 1 : 0,
+        // The doors' slot is the observation's 1 or 0 as it stands.
+        const VehicleRow vehicle{out, obs.driverBrake, obs.driverPower, obs.doorsOpen,
                                  static_cast<int32_t>(st.brakeCylinderPressure)};
         if (!recorder.AfterFrame(n, ts, st.location, arrays.Panel(), arrays.Sound(), vehicle))
             arrays.Report(ts, n, res.contract);
