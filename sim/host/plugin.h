@@ -45,8 +45,9 @@ public:
 #undef CABSIM_PLUGIN_CALL
     HandleOutput Elapse(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
     // The same call from a host that makes it outside any guard bracket of its own (a frame loop),
-    // whose bracket then needs no count of the depth.
-    HandleOutput ElapseOutermost(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound);
+    // whose bracket then needs no count of the depth. The result goes straight into `out`, where
+    // the host keeps it: returned, it took a detour through the stack on its way there.
+    void ElapseOutermost(const ATS_VEHICLESTATE& state, int32_t* panel, int32_t* sound, HandleOutput& out);
     // Writes out what the call log holds so far (it is otherwise written in blocks).
     void FlushLog();
     // How many calls other than the frame's (Elapse) have gone into the library since the count was
@@ -91,13 +92,12 @@ private:
     return out;
 }
 
-[[gnu::always_inline]] inline HandleOutput Plugin::ElapseOutermost(const ATS_VEHICLESTATE& state, int32_t* panel,
-                                                                   int32_t* sound) {
+[[gnu::always_inline]] inline void Plugin::ElapseOutermost(const ATS_VEHICLESTATE& state, int32_t* panel,
+                                                           int32_t* sound, HandleOutput& out) {
     if (log_ != nullptr) LogCall("Elapse", state, panel, sound);
     Guard::EnterOutermost("Elapse");
-    const HandleOutput out = exports_.Elapse(state, panel, sound);
+    out = exports_.Elapse(state, panel, sound);
     Guard::LeaveOutermost();
-    return out;
 }
 
 }  // namespace cabsim

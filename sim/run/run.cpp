@@ -169,13 +169,14 @@ bool Run(const Scenario& s, const RunOptions& opts, Results& res, std::string& e
         const double ts = shown.time;
         // What the event handlers wrote since the last frame, if any ran.
         if (lib.EventCalls() != 0) recorder.BeforeFrame(n, panel, sound);
-        out = lib.ElapseOutermost(st, panel, sound);  // the loop holds no bracket open
+        lib.ElapseOutermost(st, panel, sound, out);  // the loop holds no bracket open
         contract.Apply(out, ts, n, res.contract);
         obs.brake = out.brake;
         obs.power = out.power;
         obs.reverser = out.reverser;
 
-        const VehicleRow vehicle{out, obs.driverBrake, obs.driverPower, obs.doorsOpen ? 1 : 0,
+        // The doors' slot is the observation's 1 or 0 as it stands.
+        const VehicleRow vehicle{out, obs.driverBrake, obs.driverPower, obs.doorsOpen,
                                  static_cast<int32_t>(st.brakeCylinderPressure)};
         if (!recorder.AfterFrame(n, ts, st.location, arrays.Panel(), arrays.Sound(), vehicle))
             arrays.Report(ts, n, res.contract);

@@ -31,6 +31,7 @@ VehicleModel::VehicleModel(const Vehicle& v, double position, int brake)
     : veh_(&v), x_(position), delayed_(!(v.brakeDelay <= 0.0)), loaded_(v.load != 1.0), limited_(v.adhesion > 0.0),
       loadedOrLimited_(loaded_ || limited_), graded_(!v.gradientFrom.empty()), commanded_(brake), acting_(brake) {
     p_ = TargetPressure(brake);
+    pressure_ = static_cast<float>(p_);
     brakeP_.assign(1, 0.0);
     brakeD_.assign(1, 0.0);
     for (int n = 1; n <= veh_->brakeNotches + 1; ++n) {

@@ -67,7 +67,7 @@ public:
     double Position() const { return x_; }
     // The speed as the host reports it: float32 km/h, exactly 0 at standstill.
     float Speed() const { return shown_; }
-    float Pressure() const { return static_cast<float>(p_); }
+    float Pressure() const { return pressure_; }
     double Gradient() const {
         if (!InSection()) NewSection();
         return section_.gradient;
@@ -92,6 +92,7 @@ private:
     double v_ = 0.0;  // m/s, negative backwards
     float shown_ = 0.0f;  // v_ as Speed() reports it, worked out once per step
     double p_ = 0.0;  // brake-cylinder pressure
+    float pressure_ = 0.0f;  // p_ as Pressure() reports it, worked out when p_ changes
     mutable size_t gradIdx_ = 0;
     // The gradient section the train was in, [from, to); none at first. Its slope is what the
     // gradient adds to the force along the line, worked out when the train enters the section.
@@ -165,8 +166,13 @@ inline double VehicleModel::BrakeDecel() {
         dt <= std::numeric_limits<double>::max())
         return;
     double target = TargetPressure(ActingBrake(dt, brake));
-    if (p_ < target) p_ = std::min(target, p_ + veh_->pressureRise * dt);
-    else if (p_ > target) p_ = std::max(target, p_ - veh_->pressureFall * dt);
+    if (p_ < target) {
+        p_ = std::min(target, p_ + veh_->pressureRise * dt);
+        pressure_ = static_cast<float>(p_);
+    } else if (p_ > target) {
+        p_ = std::max(target, p_ - veh_->pressureFall * dt);
+        pressure_ = static_cast<float>(p_);
+    }
 
     double kmh = std::fabs(v_) * 3.6;
     // No traction while a brake notch is commanded: the power circuit is interlocked with it.
