@@ -476,6 +476,16 @@ TEST(Conditions, AQuantityWithoutAValueMakesEveryComparisonFalse) {
     }
 }
 
+// The conditions written in `texts`, in their order; a text that does not parse fails the test.
+std::vector<Condition> Parsed(const std::vector<std::string>& texts) {
+    std::vector<Condition> conds(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string err;
+        EXPECT_TRUE(conds[i].Parse(texts[i], err)) << texts[i] << ": " << err;
+    }
+    return conds;
+}
+
 // A watch reads the observation it was made with, in place: its fields, and the entries of the
 // arrays it points to at the first Begin (here set after the watch was made), or 0 for every entry
 // where it has none. Where nothing moved, a condition whose verdict was known after the Begin
@@ -488,11 +498,8 @@ TEST(Conditions, AWatchReadsItsObservationInPlace) {
         "doors == open and mode == 3",
         "panel[5] >= 2",
     };
-    std::vector<Condition> conds(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-        std::string err;
-        ASSERT_TRUE(conds[i].Parse(texts[i], err)) << err;
-    }
+    const std::vector<Condition> conds = Parsed(texts);
+    if (::testing::Test::HasFailure()) return;
     int32_t panel[256] = {};
     int32_t sound[256] = {};
     Observation bare, cab;
@@ -568,11 +575,8 @@ TEST(Conditions, AWatchAgreesWithEvaluatingAfreshWhateverChanges) {
     for (int i = 100; i < 170; ++i) wide += (wide.empty() ? "" : " and ") + std::string("panel[") + std::to_string(i) + "] == 0";
     texts.push_back(wide);
     texts.push_back("permitted <= 40");  // after the midway change, beside the other on permitted before it
-    std::vector<Condition> conds(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-        std::string err;
-        ASSERT_TRUE(conds[i].Parse(texts[i], err)) << err;
-    }
+    const std::vector<Condition> conds = Parsed(texts);
+    if (::testing::Test::HasFailure()) return;
     int32_t panel[256] = {};
     int32_t sound[256] = {};
     Observation o;
