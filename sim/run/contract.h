@@ -6,9 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <string>
 #include <vector>
 
@@ -45,14 +42,9 @@ private:
         std::memcpy(&low, low_, sizeof low);
         std::memcpy(&high, high_, sizeof high);
         const Fields outside = (v < low) | (v > high);
-#if defined(__SSE2__)
-        // The lanes' bytes as one mask, instead of both halves moved out and ORed.
-        return _mm_movemask_epi8(reinterpret_cast<__m128i>(outside)) == 0;
-#else
         uint64_t w[2];
         std::memcpy(w, &outside, sizeof w);
         return (w[0] | w[1]) == 0;
-#endif
     }
     void Correct(HandleOutput& out, double time, int64_t frame, std::vector<std::string>& faults);
     static int32_t Check(Range& r, int32_t v, double time, int64_t frame, std::vector<std::string>& faults);
