@@ -36,22 +36,20 @@ public:
     [[gnu::always_inline]] static void Enter(const char* call) {
         if (depth_++ != 0) return;
         call_ = call;
-        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // odd: in a call
+        Tick();  // odd: in a call
     }
     [[gnu::always_inline]] static void Leave() {
         if (--depth_ != 0) return;
-        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        Tick();
     }
     // The outermost bracket as Enter and Leave make it, for a caller that never holds a bracket
     // open around it (a frame loop's own calls): the depth it would count stays 0 throughout.
     [[gnu::always_inline]] static void EnterOutermost(const char* call) {
         assert(depth_ == 0);
         call_ = call;
-        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // odd: in a call
+        Tick();  // odd: in a call
     }
-    [[gnu::always_inline]] static void LeaveOutermost() {
-        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    }
+    [[gnu::always_inline]] static void LeaveOutermost() { Tick(); }
 
     // Where the run stands: the last frame (-1 before the first), its time and the position.
     // kNoPlace: a host without frames, whose call texts say where it stands.
@@ -95,6 +93,11 @@ public:
     static uint64_t Sequence() { return seq_.load(std::memory_order_acquire); }
 
 private:
+    // The counter the watchdog reads moves on: odd inside a call, even outside. Only the thread
+    // that calls the library writes it, so a load and a store do without a locked add.
+    [[gnu::always_inline]] static void Tick() {
+        seq_.store(seq_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
     static inline int depth_ = 0;
     static inline std::atomic<uint64_t> seq_{0};
     static inline std::atomic<bool> armed_{false};
