@@ -167,17 +167,20 @@ void Guard::Fault(const char* what) {
         l.Add(call_ != nullptr ? call_ : "none");
         l.Add(")");
     }
+    // Where the run stands: off the frame loop while it follows one, else as last placed.
     const Followed* const followed = followed_;
     const int64_t frame = followed != nullptr ? *followed->frame : frame_;
+    const int64_t timeMs = followed != nullptr ? *followed->timeMs : timeMs_;
+    const double position = followed != nullptr ? *followed->position : position_;
     if (frame == -1) {
         l.Add(", before the first frame");
     } else if (frame >= 0) {
         l.Add(", at ");
-        l.Fixed(static_cast<double>(followed != nullptr ? *followed->timeMs : timeMs_) / 1000.0, 3);
+        l.Fixed(static_cast<double>(timeMs) / 1000.0, 3);
         l.Add(" s, frame ");
         l.Int(frame);
         l.Add(", position ");
-        l.Fixed(followed != nullptr ? *followed->position : position_, 1);
+        l.Fixed(position, 1);
         l.Add(" m");
     }
     if (logLine_ >= 0) {
