@@ -21,17 +21,21 @@ foreach(side native windows)
     endif()
 endforeach()
 
-# A header and frames, or two empty traces would compare equal.
-file(STRINGS ${OUT}/native.csv rows)
-list(LENGTH rows count)
+# A header and frames, or two empty traces would compare equal. The first two lines tell; reading
+# the whole trace into a list would cost seconds on the longest scenarios.
+file(READ ${OUT}/native.csv head LIMIT 65536)
+string(REGEX MATCHALL "\n" ends "${head}")
+list(LENGTH ends count)
 if(count LESS 2)
-    message(FATAL_ERROR "${OUT}/native.csv: ${count} rows, no frames")
+    message(FATAL_ERROR "${OUT}/native.csv: no frames after the header")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/native.csv ${OUT}/windows.csv RESULT_VARIABLE differ)
 if(differ)
     execute_process(COMMAND diff ${OUT}/native.csv ${OUT}/windows.csv OUTPUT_VARIABLE delta)
     string(SUBSTRING "${delta}" 0 4000 delta)
-    message(FATAL_ERROR "native and Windows traces of ${SCENARIO} differ (< native, > Windows):\n${delta}")
+    message(FATAL_ERROR "native and Windows traces of ${SCENARIO} differ (< native, > Windows), both kept in ${OUT}:\n${delta}")
 endif()
-math(EXPR frames "${count} - 1")
-message(STATUS "${frames} frames, identical traces: ${OUT}")
+# Equal traces tell nothing more, and the longest are 170 MB each: only differing ones are kept.
+file(SIZE ${OUT}/native.csv bytes)
+file(REMOVE ${OUT}/native.csv ${OUT}/windows.csv)
+message(STATUS "identical traces of ${bytes} bytes")
