@@ -154,19 +154,11 @@ void ChannelRecorder::BeforeFrame(int64_t frame, const int32_t* panel, const int
     uint32_t entries[kGroups], words[kArrayGroups];
     const uint32_t groups = differing::Wide(held_, panel, sound, entries);
     loggedBetween_ |= Take(frame, panel, sound, groups, entries, words);
-    for (uint32_t left = groups & kPanelGroups; left != 0; left &= left - 1) {
-        const int g = __builtin_ctz(left);
-        panelBetween_.entries.word[g] = panelBetween_.Word(g) | words[g];
-        panelBetween_.groups |= 1u << g;
-    }
+    panelBetween_.Add(groups & kPanelGroups, words);
 }
 
 void ChannelRecorder::TakeBetween(int64_t frame, double time, double position) {
-    for (uint32_t left = panelBetween_.groups; left != 0; left &= left - 1) {
-        const int g = __builtin_ctz(left);
-        panelChanged_.entries.word[g] = panelChanged_.Word(g) | panelBetween_.entries.word[g];
-        panelChanged_.groups |= 1u << g;
-    }
+    panelChanged_.Add(panelBetween_.groups, panelBetween_.entries.word);
     panelBetween_.groups = 0;
     places_.push_back(FramePlace{frame, time, position});
     loggedBetween_ = false;

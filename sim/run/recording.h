@@ -44,6 +44,14 @@ struct ChangedPanel {
     EntrySet entries;
     // Group g's entries changed, none where it changed nothing.
     uint32_t Word(int g) const { return (groups >> g & 1) != 0 ? entries.word[g] : 0; }
+    // Adds the entries of `more` groups, words[g] for each group g.
+    void Add(uint32_t more, const uint32_t* words) {
+        for (uint32_t left = more; left != 0; left &= left - 1) {
+            const int g = __builtin_ctz(left);
+            entries.word[g] = Word(g) | words[g];
+        }
+        groups |= more;
+    }
     // Every entry changed, as one set.
     EntrySet All() const {
         EntrySet e;
