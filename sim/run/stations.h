@@ -28,6 +28,7 @@ private:
     bool Waiting(const Gap& g) const {
         // Most gaps: the train is short of anywhere something could be due.
         if (g.position <= clear_) return true;
+        // Either is a station (0 or more) rather than -1: of two -1s alone the AND is negative.
         if ((departing_ & serving_) >= 0) {
             if (departing_ >= 0 && g.speed != 0.0f) return false;
             if (serving_ >= 0) return g.nextMs < closeAt_;
